@@ -1,0 +1,71 @@
+#pragma once
+
+#include <engine/Params.h>
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+
+// The plug-in's processor: the twelve parameters, the keyboard state shared with the editor,
+// the synthesiser with its 32 voices, the "cabin" reverb and the output stage.
+class TuutomatProcessor : public juce::AudioProcessor
+{
+public:
+    TuutomatProcessor();
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
+
+    const juce::String getName() const override;
+
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    juce::AudioProcessorValueTreeState apvts;
+    juce::MidiKeyboardState keyboardState;
+
+private:
+    void updateParameters();
+
+    juce::Synthesiser synth;
+    juce::Reverb reverb;
+    tuut::VoiceInputs voiceInputs;
+    float lastCabin = -1.0f;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGain;
+
+    std::atomic<float>* typeParam;
+    std::atomic<float>* modeParam;
+    std::atomic<float>* pressureParam;
+    std::atomic<float>* lengthParam;
+    std::atomic<float>* flutterParam;
+    std::atomic<float>* wetnessParam;
+    std::atomic<float>* tensionParam;
+    std::atomic<float>* cheeksParam;
+    std::atomic<float>* sagParam;
+    std::atomic<float>* releaseParam;
+    std::atomic<float>* cabinParam;
+    std::atomic<float>* gainParam;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TuutomatProcessor)
+};

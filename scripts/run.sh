@@ -1,0 +1,6 @@
+#!/usr/bin/env bash
+# Builds the standalone app and starts it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/build.sh --target Tuutomat_Standalone
+exec build/Tuutomat_artefacts/Release/Standalone/Tuutomat "$@"
