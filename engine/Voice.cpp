@@ -1,0 +1,417 @@
+#include <engine/Voice.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tuut
+{
+
+namespace
+{
+
+constexpr float kPi = 3.14159265f;
+constexpr float kTwoPi = 6.28318531f;
+constexpr int kControlPeriod = 16;
+
+// The character of one sound type.
+struct TypeConstants
+{
+    float puffLevel;
+    float noise;
+    float whistle;
+    float irregularity;
+    float flutterDepth;
+    float wetness;
+    float puffWidth;
+    float brightness;
+    float flutterLimit;
+};
+
+constexpr TypeConstants typeConstants[] = {
+    { 1.0f, 0.08f, 0.0f, 0.55f, 0.6f, 1.0f, 0.0f, 1.0f, 1.0f },   // trumpet
+    { 0.95f, 0.16f, 0.0f, 1.0f, 1.6f, 0.7f, -0.1f, 1.25f, 1.3f }, // rattler
+    { 0.5f, 0.5f, 0.6f, 0.2f, 0.4f, 0.4f, 0.15f, 1.8f, 1.0f },    // creeper
+    { 0.85f, 0.22f, 0.0f, 0.7f, 0.9f, 2.6f, 0.08f, 0.75f, 1.0f }  // wet
+};
+
+// Unknown type values sound as a trumpet.
+const TypeConstants& constantsFor (Type type) noexcept
+{
+    const auto index = static_cast<std::int32_t> (type);
+    return typeConstants[index >= 1 && index <= 3 ? index : 0];
+}
+
+float clampFrequency (float frequency, float sampleRate) noexcept
+{
+    return frequency < 10.0f ? 10.0f : std::min (frequency, 0.45f * sampleRate);
+}
+
+float prewarp (float frequency, float sampleRate) noexcept
+{
+    return std::tan (kPi * frequency / sampleRate);
+}
+
+// One xorshift step of the generator state, as a value in -1..1.
+float drawBipolar (std::uint32_t& state) noexcept
+{
+    auto x = state;
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    state = x;
+    return static_cast<float> (x) * 0x1p-31f - 1.0f;
+}
+
+// One step as a value in 0..1.
+float drawUnit (std::uint32_t& state) noexcept
+{
+    return 0.5f * drawBipolar (state) + 0.5f;
+}
+
+} // namespace
+
+void Voice::start (const VoiceInputs& inputs, int newNote, float newVelocity, float newBend,
+                   float newSampleRate, std::uint32_t startedNotes)
+{
+    active = false;
+
+    sampleRate = newSampleRate;
+    bend = newBend;
+    modWheel = inputs.modWheel;
+    note = newNote;
+    velocity = std::clamp (newVelocity, 0.0f, 1.0f);
+
+    params = inputs.params;
+    oneShot = params.oneShot;
+
+    const auto seed = startedNotes * 0x9E3779B1u + static_cast<std::uint32_t> (newNote) + 1u;
+    rng = seed != 0 ? seed : 0x9E3779B9u;
+
+    for (auto* section : { &body, &fundamental, &cheeksResonance, &noiseTone, &whistle, &splash, &burst })
+        section->reset();
+
+    for (auto& bubble : bubbles)
+        bubble = {};
+
+    bubblesSounding = false;
+
+    pulsePhase = 0.2f * drawUnit (rng);
+    pulseAmp = 1.0f;
+    periodJitter = 0.0f;
+
+    flutterPhase = drawUnit (rng);
+    flutterRateJitter = 1.0f;
+
+    envelope = 0.0f;
+    releaseProgress = 0.0f;
+    autoReleased = false;
+    wander = 0.0f;
+    wanderTarget = 0.0f;
+    vibratoPhase = 0.0f;
+    elapsed = 0.0f;
+    wanderCountdown = 0;
+    controlCountdown = 0;
+    active = true;
+    released = false;
+    meanSquare = 0.25f;
+    dcLastIn = 0.0f;
+    dcLastOut = 0.0f;
+
+    updateControl (true);
+
+    pulseIncrement = targetIncrement;
+}
+
+void Voice::updateControl (bool init)
+{
+    const auto& c = constantsFor (params.type);
+    const auto dt = static_cast<float> (kControlPeriod) / sampleRate;
+
+    if (! init)
+        elapsed += dt;
+
+    const auto t = elapsed;
+    const auto P = params.pressure;
+    const auto T = params.tension;
+    const auto v = velocity;
+
+    // Note length
+    const auto endless = params.length >= 7.99f && ! oneShot;
+    const auto L = std::max (std::min (params.length, kEndlessLength), 0.2f);
+
+    if (! released && ! endless && t >= L)
+    {
+        released = true;
+        autoReleased = true;
+    }
+
+    // Pressure fade
+    const auto fade =
+        endless ? 1.0f - 0.15f * (1.0f - std::exp (-t / 3.0f)) : 1.0f - 0.3f * std::min (t / L, 1.0f);
+    const auto dP = fade * P;
+
+    // Pitch wander, a new random target every 0.15 s
+    const auto countdown = wanderCountdown;
+    wanderCountdown = countdown - 1;
+
+    if (countdown < 2)
+    {
+        wanderTarget = drawBipolar (rng);
+        wanderCountdown = static_cast<std::int32_t> (0.15f * sampleRate * 0.0625f);
+    }
+
+    wander = wander + (wanderTarget - wander) * 0.02f;
+
+    vibratoPhase = vibratoPhase + 5.5f * dt;
+
+    if (vibratoPhase > 1.0f)
+        vibratoPhase -= 1.0f;
+
+    const auto vs = 0.5f * v + 0.5f;
+
+    // Pitch: a flat onset rising within 50 ms, wander, vibrato and the sag of the release. With the
+    // wheel at rest the vibrato term is zero whatever the sine, so the sine is skipped.
+    const auto r = releaseProgress;
+    const auto vibrato = modWheel != 0.0f ? 0.9f * modWheel * std::sin (kTwoPi * vibratoPhase) : 0.0f;
+    const auto pitch = static_cast<float> (note) + bend - (3.0f * P + 0.5f) * vs * std::exp (-t / 0.05f) +
+                       0.12f * params.flutter * wander + vibrato - 14.0f * params.sag * r * std::sqrt (r);
+    const auto f0 = 440.0f * std::exp2 ((pitch - 69.0f) / 12.0f);
+
+    updateSettledValues (c.brightness);
+    const auto ch = cheeksFactor;
+    const auto lo = note < 36 ? 1.0f : 1.0f - std::min (1.0f, static_cast<float> (note - 36) / 36.0f);
+
+    const auto bodyFrequency =
+        std::max (2.5f * f0, (1900.0f * T + 650.0f) / ch * c.brightness * (0.8f * dP + 0.6f));
+    body.setCoefficients (prewarp (clampFrequency (bodyFrequency, sampleRate), sampleRate),
+                          1.0f / (2.2f * T + 0.6f));
+    const auto g0 = prewarp (clampFrequency (f0, sampleRate), sampleRate);
+    fundamental.setCoefficients (g0, 1.0f / 1.5f);
+    whistle.setCoefficients (g0, 1.0f / 30.0f);
+
+    noiseLevel = c.noise * (dP + 0.5f);
+    whistleLevel = c.whistle * (dP + 0.8f);
+    pulseLevel = c.puffLevel;
+
+    // Flutter
+    const auto flutterRate =
+        std::min (std::max (f0 / 3.0f, 4.0f), (22.0f * params.flutter + 8.0f) * c.flutterLimit);
+    flutterIncrement = flutterRate / sampleRate;
+    flutterDepth = std::min (0.55f * params.flutter * c.flutterDepth, 0.9f);
+
+    // The drive and the release change only with the settings, so their functions are evaluated
+    // only then.
+    const auto newDrive = 2.5f * P * v + 1.0f + T;
+
+    if (newDrive != drive)
+    {
+        drive = newDrive;
+        driveTanh = std::tanh (drive);
+    }
+
+    targetIncrement = f0 / sampleRate;
+
+    if (! (targetIncrement < 0.45f))
+        targetIncrement = 0.45f;
+
+    // A tighter sphincter gives shorter puffs, but never shorter than six samples
+    openFraction = std::max (std::clamp (c.puffWidth + 0.72f - 0.48f * T, 0.18f, 0.9f),
+                             std::min (6.0f * targetIncrement, 0.9f));
+
+    ampJitterDepth = 0.35f * params.flutter * c.irregularity;
+    periodJitterDepth = 0.004f * params.flutter * c.irregularity * (1.0f - 0.6f * lo);
+    lowBoost = 0.8f * lo + 0.3f;
+
+    // Wet layer
+    const auto W = c.wetness * params.wetness;
+    cheeksLevel = 0.25f * (params.cheeks + 1.0f);
+    splashLevel = 0.35f * W;
+    bubbleChance = (0.6f * P + 0.4f) * 16.0f * W / sampleRate;
+
+    bubbleLevel = 0.22f * vs;
+    burstLevel = 0.5f * P * v * std::exp (-t / 0.035f);
+
+    // Attack from 30 ms at no pressure down to 4 ms at full pressure
+    attackStep = 1.0f / ((0.03f - 0.026f * P) * sampleRate);
+
+    const auto tau = std::max (params.release / 3.0f, autoReleased ? 0.1f : 0.005f);
+    const auto newReleaseSamples = tau * sampleRate;
+
+    if (newReleaseSamples != releaseSamples)
+    {
+        releaseSamples = newReleaseSamples;
+        releaseCoef = std::exp (-1.0f / releaseSamples);
+    }
+
+    noiseSections.setCoefficients (noiseTone, whistle, splash, burst);
+    excitationSections.setCoefficients (body, fundamental, cheeksResonance);
+
+    velocityGain = 0.35f + 0.65f * (v * v);
+    fadeGain = 0.7f + 0.3f * fade;
+}
+
+void Voice::updateSettledValues (float brightness)
+{
+    if (sampleRate == settledSampleRate && brightness == settledBrightness && params.cheeks == settledCheeks)
+        return;
+
+    settledSampleRate = sampleRate;
+    settledBrightness = brightness;
+    settledCheeks = params.cheeks;
+
+    cheeksFactor = std::exp2 (params.cheeks);
+    noiseTone.setCoefficients (prewarp (clampFrequency (2500.0f * brightness, sampleRate), sampleRate),
+                               1.0f / 0.7f);
+    cheeksResonance.setCoefficients (prewarp (clampFrequency (150.0f / cheeksFactor, sampleRate), sampleRate),
+                                     1.0f / 1.2f);
+    splash.setCoefficients (
+        prewarp (clampFrequency (1500.0f / std::sqrt (cheeksFactor), sampleRate), sampleRate), 1.0f / 0.8f);
+    // The burst alone has no lower frequency limit
+    burst.setCoefficients (prewarp (std::min (3000.0f, 0.45f * sampleRate), sampleRate), 1.0f / 0.7f);
+    meanSquareCoef = 1.0f - std::exp (-1.0f / (0.05f * sampleRate));
+}
+
+void Voice::startBubble()
+{
+    // Ties go to the lower slot
+    auto* slot = &bubbles[0];
+
+    for (auto& bubble : bubbles)
+        if (bubble.amplitude < slot->amplitude)
+            slot = &bubble;
+
+    const auto u1 = drawUnit (rng);
+    const auto u2 = drawUnit (rng);
+    const auto u3 = drawUnit (rng);
+
+    const auto frequency = (260.0f + 900.0f * u1) * std::exp2 (-params.cheeks / 2.0f);
+    const auto duration = 0.006f + 0.018f * u2;
+
+    slot->phase = 0.0f;
+    slot->increment = frequency / sampleRate;
+    slot->amplitude = (0.35f + 0.65f * u3) * bubbleLevel;
+    slot->decay = std::exp (-1.0f / (duration * sampleRate));
+    // The frequency rises by a factor of 1.8 over three durations
+    slot->chirp = std::pow (1.8f, 1.0f / (3.0f * duration * sampleRate));
+    bubblesSounding = true;
+}
+
+float Voice::nextSample()
+{
+    if (! active)
+        return 0.0f;
+
+    const auto countdown = controlCountdown;
+    controlCountdown = countdown - 1;
+
+    if (countdown <= 1)
+    {
+        updateControl (false);
+        controlCountdown = kControlPeriod;
+    }
+
+    // Puff oscillator; height and period jitter hold for a whole period
+    pulseIncrement = pulseIncrement + (targetIncrement - pulseIncrement) * 0.08f;
+    pulsePhase = pulsePhase + (1.0f + periodJitter) * pulseIncrement;
+
+    if (pulsePhase >= 1.0f)
+    {
+        pulsePhase -= 1.0f;
+        pulseAmp = 1.0f - drawUnit (rng) * ampJitterDepth;
+        periodJitter = drawBipolar (rng) * periodJitterDepth;
+    }
+
+    auto puff = 0.0f;
+
+    if (pulsePhase < openFraction)
+    {
+        const auto s = std::sin (kPi * pulsePhase / openFraction);
+        puff = s * s * pulseAmp;
+    }
+
+    const auto n = drawBipolar (rng);
+
+    // Flutter; each cycle runs at 0.75 to 1.25 times the nominal rate
+    flutterPhase = flutterPhase + flutterIncrement * flutterRateJitter;
+
+    if (flutterPhase >= 1.0f)
+    {
+        flutterPhase -= 1.0f;
+        flutterRateJitter = 0.25f * drawBipolar (rng) + 1.0f;
+    }
+
+    const auto w = 0.5f * std::sin (kTwoPi * flutterPhase) + 0.5f;
+
+    noiseSections.process (n, noiseTone, whistle, splash, burst);
+
+    const auto excitation = pulseLevel * puff + (0.25f + puff) * noiseTone.low * noiseLevel;
+    excitationSections.process (excitation, body, fundamental, cheeksResonance);
+
+    const auto sum = body.low + fundamental.normalisedBand() * lowBoost +
+                     cheeksResonance.normalisedBand() * cheeksLevel + whistle.normalisedBand() * whistleLevel;
+
+    // Gain control towards an RMS of 0.5
+    meanSquare = meanSquare + (sum * sum - meanSquare) * meanSquareCoef;
+    const auto gain = std::clamp (0.5f / std::sqrt (meanSquare + 1e-9f), 0.3f, 5.0f);
+    const auto x = gain * sum;
+
+    // The rattle deepens during the release
+    const auto depth = std::min (0.5f * releaseProgress * params.flutter + flutterDepth, 0.95f);
+    const auto gate = 1.0f - depth * (w * w);
+    const auto sat = std::tanh (x * gate * drive) / driveTanh;
+
+    auto out = sat + burst.low * burstLevel;
+    out = out + puff * splash.normalisedBand() * splashLevel;
+
+    if (bubbleChance > drawUnit (rng))
+        startBubble();
+
+    if (bubblesSounding)
+        out = addBubbles (out);
+
+    if (released)
+    {
+        envelope = envelope * releaseCoef;
+        releaseProgress = releaseProgress + (1.0f - releaseCoef) * (1.0f - releaseProgress);
+
+        // This sample is still produced
+        if (envelope < 0.0001f)
+            active = false;
+    }
+    else
+    {
+        envelope = std::min (1.0f, envelope + attackStep);
+    }
+
+    // DC blocker
+    const auto y = out * envelope * velocityGain * fadeGain;
+    const auto o = 0.9985f * dcLastOut + y - dcLastIn;
+    dcLastIn = y;
+    dcLastOut = o;
+    return o;
+}
+
+float Voice::addBubbles (float out)
+{
+    bubblesSounding = false;
+
+    for (auto& bubble : bubbles)
+    {
+        if (bubble.amplitude < 0.0001f)
+            continue;
+
+        out = out + std::sin (kTwoPi * bubble.phase) * bubble.amplitude;
+        bubble.phase = bubble.phase + bubble.increment;
+
+        if (bubble.phase > 1.0f)
+            bubble.phase -= 1.0f;
+
+        bubble.increment = std::min (bubble.increment * bubble.chirp, 0.45f);
+        bubble.amplitude = bubble.amplitude * bubble.decay;
+        bubblesSounding = bubblesSounding || ! (bubble.amplitude < 0.0001f);
+    }
+
+    return out;
+}
+
+} // namespace tuut
