@@ -1,0 +1,492 @@
+#include <processor/TuutomatProcessor.h>
+
+#include <processor/FixedText.h>
+
+#include <editor/TuutomatEditor.h>
+
+#include <engine/Voice.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace
+{
+
+constexpr float centreGain = 0.42f;
+
+// tanhf rounds to exactly ±1 beyond |x| ≈ 9; the largest float below 1 keeps every sample off
+// full scale.
+constexpr float peakSample = 0.99999994f;
+
+// juce::Reverb's denormal guard (add and subtract 0.1) leaves its tail circling at about -120 dB
+// for ever. A tail that stays below -100 dB, under the last bit of 16-bit audio, for this long has
+// ended.
+constexpr float reverbFloor = 1.0e-5f;
+constexpr double reverbQuietSeconds = 0.1;
+
+// Enough for thousands of short events in one block; the buffer never shrinks once grown.
+constexpr size_t reservedMidiBytes = 64 * 1024;
+
+class FartSound : public juce::SynthesiserSound
+{
+public:
+    ~FartSound() override = default;
+
+    bool appliesToNote (int) override    { return true; }
+    bool appliesToChannel (int) override { return true; }
+};
+
+// Semitones of a 14-bit pitch-wheel position: ±2 around the centre 8192.
+float bendOf (int wheelPosition) noexcept
+{
+    return static_cast<float> (wheelPosition - 8192) * (1.0f / 8192.0f) * 2.0f;
+}
+
+class FartSynthVoice : public juce::SynthesiserVoice
+{
+public:
+    explicit FartSynthVoice (const tuut::VoiceInputs& voiceInputs) : inputs (&voiceInputs) {}
+
+    bool canPlaySound (juce::SynthesiserSound* sound) override
+    {
+        return dynamic_cast<FartSound*> (sound) != nullptr;
+    }
+
+    void startNote (int midiNoteNumber, float velocity, juce::SynthesiserSound*, int currentPitchWheelPosition) override
+    {
+        ++noteCounter;
+        voice.start (*inputs, midiNoteNumber, velocity, bendOf (currentPitchWheelPosition),
+                     static_cast<float> (getSampleRate()), noteCounter);
+
+        // Constant-power pan by note: centred at 60, leaning out to notes 12 and 108
+        const auto spread = static_cast<float> (midiNoteNumber - 60) / 48.0f;
+        const auto angle = spread < -1.0f ? 0.5105088f
+                                          : (1.0f + 0.35f * std::min (spread, 1.0f)) * juce::MathConstants<float>::pi / 4.0f;
+        gainLeft = std::cos (angle) * juce::MathConstants<float>::sqrt2 * centreGain;
+        gainRight = std::sin (angle) * juce::MathConstants<float>::sqrt2 * centreGain;
+    }
+
+    void stopNote (float, bool allowTailOff) override
+    {
+        if (! allowTailOff)
+        {
+            voice.active = false;
+            clearCurrentNote();
+        }
+        else if (! voice.oneShot)
+        {
+            voice.released = true;
+        }
+    }
+
+    void pitchWheelMoved (int newPitchWheelValue) override
+    {
+        voice.bend = bendOf (newPitchWheelValue);
+    }
+
+    // The mod wheel reaches the voices through the shared inputs.
+    void controllerMoved (int, int) override {}
+
+    using juce::SynthesiserVoice::renderNextBlock;
+
+    void renderNextBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) override
+    {
+        if (! voice.active)
+            return;
+
+        voice.params = inputs->params;
+        voice.modWheel = inputs->modWheel;
+
+        const auto endSample = startSample + numSamples;
+
+        if (buffer.getNumChannels() >= 2)
+        {
+            auto* left = buffer.getWritePointer (0);
+            auto* right = buffer.getWritePointer (1);
+
+            for (auto i = startSample; i < endSample; ++i)
+            {
+                const auto sample = voice.nextSample();
+                left[i] += sample * gainLeft;
+                right[i] += sample * gainRight;
+
+                if (! voice.active)
+                {
+                    clearCurrentNote();
+                    return;
+                }
+            }
+        }
+        else if (buffer.getNumChannels() == 1)
+        {
+            auto* mono = buffer.getWritePointer (0);
+
+            for (auto i = startSample; i < endSample; ++i)
+            {
+                mono[i] += voice.nextSample() * centreGain;
+
+                if (! voice.active)
+                {
+                    clearCurrentNote();
+                    return;
+                }
+            }
+        }
+    }
+
+    void setCurrentPlaybackSampleRate (double newRate) override
+    {
+        juce::SynthesiserVoice::setCurrentPlaybackSampleRate (newRate);
+
+        if (newRate > 0.0)
+            voice.sampleRate = static_cast<float> (newRate);
+    }
+
+private:
+    const tuut::VoiceInputs* inputs;
+    tuut::Voice voice;
+    std::uint32_t noteCounter = 0;
+    float gainLeft = centreGain;
+    float gainRight = centreGain;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FartSynthVoice)
+};
+
+juce::String roundedText (float value)
+{
+    return juce::String (juce::roundToInt (value));
+}
+
+juce::String percentText (float value, int)
+{
+    return roundedText (value * 100.0f) + " %";
+}
+
+juce::String utf8 (const char* text)
+{
+    return juce::String (juce::CharPointer_UTF8 (text));
+}
+
+// Newer JUCE's rule: equal within the smallest normal float or one epsilon of the larger
+// magnitude; non-finite values compare exactly. 7.0.5's version uses a different tolerance.
+bool approximatelyEqual (float a, float b)
+{
+    if (! (std::isfinite (a) && std::isfinite (b)))
+        return a == b;
+
+    const auto difference = std::abs (a - b);
+    return difference <= std::numeric_limits<float>::min()
+        || difference <= std::numeric_limits<float>::epsilon() * std::max (std::abs (a), std::abs (b));
+}
+
+} // namespace
+
+TuutomatProcessor::TuutomatProcessor()
+    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      apvts (*this, nullptr, "TUUTOMAT", createLayout()),
+      typeParam (apvts.getRawParameterValue ("type")),
+      modeParam (apvts.getRawParameterValue ("mode")),
+      pressureParam (apvts.getRawParameterValue ("pressure")),
+      lengthParam (apvts.getRawParameterValue ("length")),
+      flutterParam (apvts.getRawParameterValue ("flutter")),
+      wetnessParam (apvts.getRawParameterValue ("wetness")),
+      tensionParam (apvts.getRawParameterValue ("tension")),
+      cheeksParam (apvts.getRawParameterValue ("cheeks")),
+      sagParam (apvts.getRawParameterValue ("sag")),
+      releaseParam (apvts.getRawParameterValue ("release")),
+      cabinParam (apvts.getRawParameterValue ("cabin")),
+      gainParam (apvts.getRawParameterValue ("gain"))
+{
+    for (int i = 0; i < StealingSynthesiser::maxVoices; ++i)
+        synth.addVoice (new FartSynthVoice (voiceInputs));
+
+    synth.addSound (new FartSound());
+    synth.setNoteStealingEnabled (true);
+}
+
+juce::AudioProcessorValueTreeState::ParameterLayout TuutomatProcessor::createLayout()
+{
+    const auto makePercentParameter = [] (const char* id, const juce::String& name, float defaultValue)
+    {
+        return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name,
+                                                            juce::NormalisableRange<float> (0.0f, 1.0f, 0.001f, 1.0f),
+                                                            defaultValue,
+                                                            juce::AudioParameterFloatAttributes().withStringFromValueFunction (percentText));
+    };
+
+    const auto lengthText = [] (float value, int)
+    {
+        if (value >= 7.99f)
+            return juce::String ("endlos");
+
+        if (value < 1.0f)
+            return roundedText (value * 1000.0f) + " ms";
+
+        return tuut::fixedText (value, 1) + " s";
+    };
+
+    const auto cheeksText = [] (float value, int)
+    {
+        if (value < -0.33f)
+            return juce::String ("Knackig");
+
+        if (value > 0.33f)
+            return utf8 ("Üppig");
+
+        return juce::String ("Normal");
+    };
+
+    const auto releaseText = [] (float value, int)
+    {
+        if (value < 1.0f)
+            return roundedText (value * 1000.0f) + " ms";
+
+        return tuut::fixedText (value, 2) + " s";
+    };
+
+    const auto gainText = [] (float value, int)
+    {
+        return tuut::fixedText (value, 1) + " dB";
+    };
+
+    const auto floatParameter = [] (const char* id, const juce::String& name, juce::NormalisableRange<float> range,
+                                     float defaultValue, std::function<juce::String (float, int)> text)
+    {
+        return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name, range, defaultValue,
+                                                            juce::AudioParameterFloatAttributes().withStringFromValueFunction (std::move (text)));
+    };
+
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+
+    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "type", 1 }, "Typ",
+                                                              juce::StringArray { "Trompete", "Knatterer", "Schleicher", "Feuchter" }, 0),
+                std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "mode", 1 }, "Spiel",
+                                                              juce::StringArray { "Halten", "Einmalig" }, 0),
+                makePercentParameter ("pressure", "Druck", 0.6f),
+                floatParameter ("length", utf8 ("Länge"), { 0.2f, 8.0f, 0.01f, 0.4727066f }, 3.0f, lengthText),
+                makePercentParameter ("flutter", "Flattern", 0.4f),
+                makePercentParameter ("wetness", "Feuchte", 0.2f),
+                makePercentParameter ("tension", "Spannung", 0.5f),
+                floatParameter ("cheeks", "Backen", { -1.0f, 1.0f, 0.001f, 1.0f }, 0.0f, cheeksText),
+                makePercentParameter ("sag", "Absacker", 0.4f),
+                floatParameter ("release", "Ausklang", { 0.01f, 2.0f, 0.001f, 0.3276903f }, 0.15f, releaseText),
+                makePercentParameter ("cabin", "Kabine", 0.15f),
+                floatParameter ("gain", utf8 ("Lautstärke"), { -24.0f, 6.0f, 0.1f, 1.0f }, 0.0f, gainText));
+
+    return layout;
+}
+
+const juce::String TuutomatProcessor::getName() const
+{
+    return "Tuutomat";
+}
+
+void TuutomatProcessor::prepareToPlay (double sampleRate, int)
+{
+    // Changing the rate stops every sounding voice (the synthesiser's own rule); the same rate keeps them
+    synth.setCurrentPlaybackSampleRate (sampleRate);
+
+    currentSampleRate = sampleRate;
+    reverbSmoothingSamples = static_cast<int> (std::ceil (0.01 * sampleRate)) + 1; // the reverb's 10 ms ramps
+    reverb.setSampleRate (sampleRate);
+    reverb.reset();
+    reverbAtRest = true;
+    reverbQuietSamples = 0;
+    reverbSettlingSamples = reverbSmoothingSamples;
+
+    outputGain.reset (sampleRate, 0.02);
+    lastCabin = -1.0f;
+    outputGain.setCurrentAndTargetValue (juce::Decibels::decibelsToGain (gainParam->load()));
+
+    keyboardState.reset();
+    blockMidi.ensureSize (reservedMidiBytes);
+
+    updateParameters();
+}
+
+void TuutomatProcessor::releaseResources()
+{
+}
+
+void TuutomatProcessor::updateParameters()
+{
+    auto& params = voiceInputs.params;
+    params.type = static_cast<tuut::Type> (juce::jlimit (0, 3, static_cast<int> (typeParam->load())));
+    params.oneShot = modeParam->load() > 0.5f;
+    params.pressure = pressureParam->load();
+    params.length = lengthParam->load();
+    params.flutter = flutterParam->load();
+    params.wetness = wetnessParam->load();
+    params.tension = tensionParam->load();
+    params.cheeks = cheeksParam->load();
+    params.sag = sagParam->load();
+    params.release = releaseParam->load();
+
+    // Reconfiguring the reverb is not free: only a real change of "cabin" does it
+    const auto cabin = cabinParam->load();
+
+    if (! approximatelyEqual (cabin, lastCabin))
+    {
+        lastCabin = cabin;
+
+        juce::Reverb::Parameters reverbParameters;
+        reverbParameters.roomSize = 0.3f;
+        reverbParameters.damping = 0.25f;
+        reverbParameters.wetLevel = 0.7f * cabin;
+        reverbParameters.dryLevel = 1.0f - 0.35f * cabin;
+        reverbParameters.width = 0.7f;
+        reverbParameters.freezeMode = 0.0f;
+        reverb.setParameters (reverbParameters);
+        reverbSettlingSamples = reverbSmoothingSamples;
+    }
+
+    outputGain.setTargetValue (juce::Decibels::decibelsToGain (gainParam->load()));
+}
+
+void TuutomatProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    const juce::ScopedNoDenormals noDenormals;
+
+    const auto numSamples = buffer.getNumSamples();
+    const auto numChannels = buffer.getNumChannels();
+
+    buffer.clear();
+    updateParameters();
+
+    blockMidi.clear();
+    blockMidi.addEvents (midiMessages, 0, -1, 0);
+    keyboardState.processNextMidiBuffer (blockMidi, 0, numSamples, true);
+
+    for (const auto metadata : blockMidi)
+    {
+        const auto message = metadata.getMessage();
+
+        if (message.isControllerOfType (1))
+            voiceInputs.modWheel = static_cast<float> (message.getControllerValue()) / 127.0f;
+    }
+
+    synth.renderNextBlock (buffer, blockMidi, 0, numSamples);
+
+    applyReverb (buffer);
+
+    // tanh is the only limiter: no sample reaches ±1
+    auto* const* channels = buffer.getArrayOfWritePointers();
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto gain = outputGain.getNextValue();
+
+        for (int channel = 0; channel < numChannels; ++channel)
+            channels[channel][i] = std::clamp (std::tanh (channels[channel][i] * gain), -peakSample, peakSample);
+    }
+
+    midiMessages.clear();
+}
+
+// Once the voices are silent and the tail has ended, the reverb is cleared. While it is clear, its
+// input silent and its smoothers settled, running it would only give zeros, so it is skipped.
+void TuutomatProcessor::applyReverb (juce::AudioBuffer<float>& buffer)
+{
+    const auto numSamples = buffer.getNumSamples();
+    const auto numChannels = buffer.getNumChannels();
+    const auto inputSilent = buffer.hasBeenCleared(); // no voice has written into this block
+
+    if (numChannels == 0 || (inputSilent && reverbAtRest && reverbSettlingSamples <= 0))
+        return;
+
+    if (numChannels >= 2)
+        reverb.processStereo (buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples);
+    else
+        reverb.processMono (buffer.getWritePointer (0), numSamples);
+
+    reverbSettlingSamples = std::max (0, reverbSettlingSamples - numSamples);
+
+    if (! inputSilent)
+    {
+        reverbAtRest = false;
+        reverbQuietSamples = 0;
+        return;
+    }
+
+    if (reverbAtRest)
+        return;
+
+    auto peak = 0.0f;
+
+    for (int channel = 0; channel < std::min (numChannels, 2); ++channel)
+        peak = std::max (peak, buffer.getMagnitude (channel, 0, numSamples));
+
+    reverbQuietSamples = peak < reverbFloor ? reverbQuietSamples + numSamples : 0;
+
+    if (reverbQuietSamples >= static_cast<int> (reverbQuietSeconds * currentSampleRate))
+    {
+        reverb.reset();
+        reverbAtRest = true;
+    }
+}
+
+double TuutomatProcessor::getTailLengthSeconds() const
+{
+    return 3.0;
+}
+
+bool TuutomatProcessor::acceptsMidi() const
+{
+    return true;
+}
+
+bool TuutomatProcessor::producesMidi() const
+{
+    return false;
+}
+
+bool TuutomatProcessor::isMidiEffect() const
+{
+    return false;
+}
+
+juce::AudioProcessorEditor* TuutomatProcessor::createEditor()
+{
+    return new TuutomatEditor (*this);
+}
+
+bool TuutomatProcessor::hasEditor() const
+{
+    return true;
+}
+
+int TuutomatProcessor::getNumPrograms()
+{
+    return 1;
+}
+
+int TuutomatProcessor::getCurrentProgram()
+{
+    return 0;
+}
+
+void TuutomatProcessor::setCurrentProgram (int)
+{
+}
+
+const juce::String TuutomatProcessor::getProgramName (int)
+{
+    return {};
+}
+
+void TuutomatProcessor::changeProgramName (int, const juce::String&)
+{
+}
+
+bool TuutomatProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto output = layouts.getMainOutputChannelSet();
+    return output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo();
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new TuutomatProcessor();
+}

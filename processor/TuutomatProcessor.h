@@ -1,6 +1,7 @@
 #pragma once
 
 #include <engine/Params.h>
+#include <processor/StealingSynthesiser.h>
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -46,9 +47,12 @@ public:
     juce::MidiKeyboardState keyboardState;
 
 private:
-    void updateParameters();
+    friend struct TuutomatProcessorProbe; // lets the tests look at the audio path's members
 
-    juce::Synthesiser synth;
+    void updateParameters();
+    void applyReverb (juce::AudioBuffer<float>& buffer);
+
+    StealingSynthesiser synth;
     juce::Reverb reverb;
     tuut::VoiceInputs voiceInputs;
     float lastCabin = -1.0f;
@@ -66,6 +70,18 @@ private:
     std::atomic<float>* releaseParam;
     std::atomic<float>* cabinParam;
     std::atomic<float>* gainParam;
+
+    // Whether the reverb holds nothing but silence, how long its tail has been inaudible, and how
+    // many samples its gain smoothers still need after a change of settings
+    bool reverbAtRest = true;
+    int reverbQuietSamples = 0;
+    int reverbSettlingSamples = 0;
+    int reverbSmoothingSamples = 442;
+    double currentSampleRate = 44100.0;
+
+    // The block's MIDI with the keyboard's events merged in, reserved so that merging never
+    // grows the host's buffer on the audio thread
+    juce::MidiBuffer blockMidi;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TuutomatProcessor)
 };

@@ -1,0 +1,107 @@
+#include "ProcessorProbe.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+TEST (ProcessorShell, FixedAnswers)
+{
+    TuutomatProcessor processor;
+    EXPECT_EQ (processor.getName(), "Tuutomat");
+    EXPECT_EQ (processor.getTailLengthSeconds(), 3.0);
+    EXPECT_TRUE (processor.acceptsMidi());
+    EXPECT_FALSE (processor.producesMidi());
+    EXPECT_FALSE (processor.isMidiEffect());
+    EXPECT_TRUE (processor.hasEditor());
+
+    EXPECT_EQ (processor.getNumPrograms(), 1);
+    processor.setCurrentProgram (3);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    processor.changeProgramName (0, "Neu");
+
+    for (auto index : { 0, 1, -1 })
+        EXPECT_EQ (processor.getProgramName (index), juce::String());
+}
+
+TEST (ProcessorShell, OneStereoOutputBusAndNoInput)
+{
+    TuutomatProcessor processor;
+    EXPECT_EQ (processor.getBusCount (true), 0);
+    ASSERT_EQ (processor.getBusCount (false), 1);
+    EXPECT_EQ (processor.getBus (false, 0)->getName(), "Output");
+    EXPECT_TRUE (processor.getBus (false, 0)->isEnabledByDefault());
+    EXPECT_EQ (processor.getTotalNumInputChannels(), 0);
+    EXPECT_EQ (processor.getTotalNumOutputChannels(), 2);
+}
+
+TEST (ProcessorShell, MainOutputMustBeMonoOrStereo)
+{
+    TuutomatProcessor processor;
+
+    const auto layoutWith = [] (juce::Array<juce::AudioChannelSet> inputs, juce::Array<juce::AudioChannelSet> outputs)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses = inputs;
+        layout.outputBuses = outputs;
+        return layout;
+    };
+
+    const auto mono = juce::AudioChannelSet::mono();
+    const auto stereo = juce::AudioChannelSet::stereo();
+
+    EXPECT_TRUE (processor.checkBusesLayoutSupported (layoutWith ({}, { stereo })));
+    EXPECT_TRUE (processor.checkBusesLayoutSupported (layoutWith ({}, { mono })));
+    EXPECT_TRUE (processor.isBusesLayoutSupported (layoutWith ({ juce::AudioChannelSet::create5point1() }, { mono })));
+    EXPECT_TRUE (processor.isBusesLayoutSupported (layoutWith ({}, { stereo, juce::AudioChannelSet::create7point1() })));
+    EXPECT_FALSE (processor.isBusesLayoutSupported (layoutWith ({}, { juce::AudioChannelSet::create5point1() })));
+    EXPECT_FALSE (processor.isBusesLayoutSupported (layoutWith ({}, { juce::AudioChannelSet::disabled() })));
+    EXPECT_FALSE (processor.isBusesLayoutSupported (layoutWith ({ stereo }, {})));
+
+    EXPECT_TRUE (processor.setBusesLayout (layoutWith ({}, { mono })));
+    EXPECT_EQ (processor.getTotalNumOutputChannels(), 1);
+}
+
+TEST (ProcessorShell, VoiceInputsStartAtTheParameterDefaults)
+{
+    TuutomatProcessor processor;
+    const auto& inputs = TuutomatProcessorProbe::voiceInputs (processor);
+    const auto& params = inputs.params;
+
+    EXPECT_EQ (params.type, tuut::Type::trumpet);
+    EXPECT_FALSE (params.oneShot);
+    EXPECT_EQ (params.pressure, 0.6f);
+    EXPECT_EQ (params.length, 3.0f);
+    EXPECT_EQ (params.flutter, 0.4f);
+    EXPECT_EQ (params.wetness, 0.2f);
+    EXPECT_EQ (params.tension, 0.5f);
+    EXPECT_EQ (params.cheeks, 0.0f);
+    EXPECT_EQ (params.sag, 0.4f);
+    EXPECT_EQ (params.release, 0.15f);
+    EXPECT_EQ (inputs.modWheel, 0.0f);
+
+    // The same values come back from the parameters themselves
+    EXPECT_EQ (params.pressure, processor.apvts.getRawParameterValue ("pressure")->load());
+    EXPECT_EQ (params.release, processor.apvts.getRawParameterValue ("release")->load());
+}
+
+TEST (ProcessorShell, ThirtyTwoVoicesOneSoundStealingOn)
+{
+    TuutomatProcessor processor;
+    auto& synth = TuutomatProcessorProbe::synth (processor);
+    EXPECT_EQ (synth.getNumVoices(), 32);
+    EXPECT_EQ (synth.getNumSounds(), 1);
+    EXPECT_TRUE (synth.isNoteStealingEnabled());
+    EXPECT_TRUE (synth.getVoice (0)->canPlaySound (synth.getSound (0).get()));
+    EXPECT_FALSE (synth.getVoice (0)->canPlaySound (nullptr));
+}
+
+TEST (ProcessorShell, CreatesAnEditor)
+{
+    TuutomatProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (&editor->processor, &processor);
+}
+
+} // namespace

@@ -1,0 +1,89 @@
+#include <processor/TuutomatProcessor.h>
+
+#include <cmath>
+
+namespace
+{
+    const juce::Identifier idKey { "id" };
+    const juce::Identifier valueKey { "value" };
+    const juce::Identifier parameterTag { "PARAM" };
+
+    // The framework turns the text into a string without checking it, and a truncated or
+    // malformed UTF-8 sequence makes it read past the end of the data. So the very bytes it
+    // would take (from offset 8, at most the stored length and what is present, up to the first
+    // zero) are checked first.
+    bool hasValidText (const void* data, int sizeInBytes)
+    {
+        if (sizeInBytes <= 8)
+            return true;
+
+        const auto storedLength = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+
+        return juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data) + 8,
+                                                      juce::jmin (sizeInBytes - 8, storedLength));
+    }
+
+    // NaN passes every clamp untouched: such a value loads the parameter's default instead, and
+    // an infinite one the nearer end of the range.
+    void replaceNonFiniteValues (juce::ValueTree& state, const juce::AudioProcessorValueTreeState& apvts)
+    {
+        for (auto child : state)
+        {
+            if (auto* parameter = apvts.getParameter (child[idKey].toString()))
+            {
+                const auto value = static_cast<float> (child[valueKey]);
+
+                if (! std::isfinite (value))
+                {
+                    const auto& range = parameter->getNormalisableRange();
+                    const auto replacement = std::isnan (value) ? range.convertFrom0to1 (parameter->getDefaultValue())
+                                                                : juce::jlimit (range.start, range.end, value);
+                    child.setProperty (valueKey, replacement, nullptr);
+                }
+            }
+        }
+    }
+
+    // The state object resets a parameter that has no child in the new state to its default; a
+    // parameter the loaded state lacks keeps its current value instead. The added children follow
+    // in the sorted order of a fresh state.
+    void appendMissingParameters (juce::ValueTree& state, juce::AudioProcessorValueTreeState& apvts,
+                                  const juce::Array<juce::AudioProcessorParameter*>& parameters)
+    {
+        juce::StringArray missingIds;
+
+        for (auto* parameter : parameters)
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+                if (! state.getChildWithProperty (idKey, ranged->paramID).isValid())
+                    missingIds.add (ranged->paramID);
+
+        missingIds.sort (false);
+
+        for (const auto& id : missingIds)
+            state.appendChild ({ parameterTag, { { idKey, id },
+                                                 { valueKey, apvts.getRawParameterValue (id)->load() } } },
+                               nullptr);
+    }
+}
+
+void TuutomatProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    if (const auto xml = apvts.copyState().createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void TuutomatProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (! hasValidText (data, sizeInBytes))
+        return;
+
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
+        return;
+
+    auto state = juce::ValueTree::fromXml (*xml);
+    replaceNonFiniteValues (state, apvts);
+    appendMissingParameters (state, apvts, getParameters());
+    apvts.replaceState (state);
+}

@@ -1,0 +1,222 @@
+#include "ProcessorProbe.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+// Every heap allocation and release in this test program passes through here. JUCE's containers
+// use malloc and realloc directly, so the C allocator is counted as well as operator new.
+extern "C" void* __libc_malloc (size_t);
+extern "C" void* __libc_calloc (size_t, size_t);
+extern "C" void* __libc_realloc (void*, size_t);
+extern "C" void* __libc_memalign (size_t, size_t);
+extern "C" void __libc_free (void*);
+
+namespace
+{
+
+thread_local bool counting = false;
+std::atomic<int> heapCalls { 0 };
+
+void count() noexcept
+{
+    if (counting)
+        heapCalls.fetch_add (1, std::memory_order_relaxed);
+}
+
+// Counts the heap calls this thread makes while it lives.
+struct HeapCallCounter
+{
+    HeapCallCounter()  { heapCalls = 0; counting = true; }
+    ~HeapCallCounter() { counting = false; }
+
+    int calls() const { return heapCalls.load(); }
+};
+
+} // namespace
+
+extern "C"
+{
+void* malloc (size_t size)                { count(); return __libc_malloc (size); }
+void* calloc (size_t n, size_t size)      { count(); return __libc_calloc (n, size); }
+void* realloc (void* p, size_t size)      { count(); return __libc_realloc (p, size); }
+void* memalign (size_t alignment, size_t size) { count(); return __libc_memalign (alignment, size); }
+void* aligned_alloc (size_t alignment, size_t size) { count(); return __libc_memalign (alignment, size); }
+
+int posix_memalign (void** result, size_t alignment, size_t size)
+{
+    count();
+    *result = __libc_memalign (alignment, size);
+    return *result != nullptr ? 0 : ENOMEM;
+}
+
+void free (void* p)
+{
+    if (p != nullptr)
+        count();
+
+    __libc_free (p);
+}
+}
+
+void* operator new (size_t size)
+{
+    if (auto* p = malloc (size > 0 ? size : 1))
+        return p;
+
+    throw std::bad_alloc();
+}
+
+void* operator new[] (size_t size)                  { return operator new (size); }
+void* operator new (size_t size, const std::nothrow_t&) noexcept   { return malloc (size > 0 ? size : 1); }
+void* operator new[] (size_t size, const std::nothrow_t&) noexcept { return malloc (size > 0 ? size : 1); }
+void operator delete (void* p) noexcept             { free (p); }
+void operator delete[] (void* p) noexcept           { free (p); }
+void operator delete (void* p, size_t) noexcept     { free (p); }
+void operator delete[] (void* p, size_t) noexcept   { free (p); }
+
+namespace
+{
+
+struct AnySound : public juce::SynthesiserSound
+{
+    bool appliesToNote (int) override    { return true; }
+    bool appliesToChannel (int) override { return true; }
+};
+
+struct HeldVoice : public juce::SynthesiserVoice
+{
+    bool canPlaySound (juce::SynthesiserSound*) override { return true; }
+    void startNote (int, float, juce::SynthesiserSound*, int) override {}
+    void stopNote (float, bool) override { clearCurrentNote(); }
+    void pitchWheelMoved (int) override {}
+    void controllerMoved (int, int) override {}
+    void renderNextBlock (juce::AudioBuffer<float>&, int, int) override {}
+    using juce::SynthesiserVoice::renderNextBlock;
+};
+
+struct AllocationFreeAudio : public testing::Test
+{
+    void SetUp() override
+    {
+        setParameter (processor, "length", 8.0f);
+        processor.prepareToPlay (48000.0, 256);
+    }
+
+    int processCountingHeapCalls (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+    {
+        const HeapCallCounter counter;
+        processor.processBlock (buffer, midi);
+        return counter.calls();
+    }
+
+    int activeVoices()
+    {
+        auto& synth = TuutomatProcessorProbe::synth (processor);
+        int active = 0;
+
+        for (int i = 0; i < synth.getNumVoices(); ++i)
+            active += synth.getVoice (i)->isVoiceActive() ? 1 : 0;
+
+        return active;
+    }
+
+    TuutomatProcessor processor;
+    juce::Random random { 7 };
+};
+
+// The counter sees what it must: the framework's own stealing and a host buffer growing.
+TEST_F (AllocationFreeAudio, TheCounterCatchesTheFrameworksAllocations)
+{
+    juce::Synthesiser stock;
+
+    for (int i = 0; i < 4; ++i)
+        stock.addVoice (new HeldVoice());
+
+    stock.addSound (new AnySound());
+    stock.setNoteStealingEnabled (true);
+    stock.setCurrentPlaybackSampleRate (48000.0);
+
+    for (int note = 0; note < 4; ++note)
+        stock.noteOn (1, 60 + note, 1.0f);
+
+    {
+        const HeapCallCounter counter;
+        stock.noteOn (1, 70, 1.0f);
+        EXPECT_GT (counter.calls(), 0) << "the framework's stealing no longer allocates";
+    }
+
+    for (int note = 0; note < 200; ++note)
+        processor.keyboardState.noteOn (1, note % 128, 1.0f);
+
+    juce::MidiBuffer hostMidi;
+    const HeapCallCounter counter;
+    processor.keyboardState.processNextMidiBuffer (hostMidi, 0, 256, true);
+    EXPECT_GT (counter.calls(), 0) << "merging into a small buffer no longer grows it";
+}
+
+TEST_F (AllocationFreeAudio, ProcessBlockNeverTouchesTheHeap)
+{
+    int maxActive = 0;
+    int stealingNoteOns = 0;
+
+    for (int block = 0; block < 4000; ++block)
+    {
+        // What hosts, automation and the on-screen keyboard do between blocks
+        juce::MidiBuffer midi;
+        const auto numEvents = random.nextInt (block % 50 == 0 ? 200 : 12);
+        bool allBusy = activeVoices() == 32;
+
+        for (int i = 0; i < numEvents; ++i)
+        {
+            const auto position = random.nextInt (256);
+            const auto note = 24 + random.nextInt (72);
+            const auto kind = random.nextInt (100);
+
+            if (kind < 55)
+            {
+                midi.addEvent (juce::MidiMessage::noteOn (1 + random.nextInt (16), note, (juce::uint8) (1 + random.nextInt (127))), position);
+                stealingNoteOns += allBusy ? 1 : 0;
+            }
+            else if (kind < 80)
+                midi.addEvent (juce::MidiMessage::noteOff (1 + random.nextInt (16), note), position);
+            else if (kind < 88)
+                midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, random.nextInt (128)), position);
+            else if (kind < 95)
+                midi.addEvent (juce::MidiMessage::pitchWheel (1, random.nextInt (16384)), position);
+            else if (kind < 98)
+                midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, random.nextBool() ? 127 : 0), position);
+            else
+                midi.addEvent (juce::MidiMessage::allNotesOff (1), position);
+        }
+
+        if (block % 7 == 0)
+        {
+            for (int i = 0; i < random.nextInt (block % 70 == 0 ? 300 : 10); ++i)
+            {
+                if (random.nextBool())
+                    processor.keyboardState.noteOn (1, 36 + random.nextInt (73), random.nextFloat());
+                else
+                    processor.keyboardState.noteOff (1, 36 + random.nextInt (73), 0.0f);
+            }
+        }
+
+        if (block % 25 == 0)
+            for (auto* parameter : processor.getParameters())
+                parameter->setValueNotifyingHost (random.nextFloat());
+
+        if (block % 3 == 0)
+            setParameter (processor, "length", 8.0f); // keeps many voices held
+
+        juce::AudioBuffer<float> buffer (block % 11 == 0 ? 1 : 2, 256);
+        ASSERT_EQ (processCountingHeapCalls (buffer, midi), 0) << "block " << block;
+        maxActive = std::max (maxActive, activeVoices());
+    }
+
+    EXPECT_EQ (maxActive, 32);
+    EXPECT_GT (stealingNoteOns, 500);
+}
+
+} // namespace
