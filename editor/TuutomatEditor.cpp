@@ -1,0 +1,221 @@
+#include <editor/TuutomatEditor.h>
+
+namespace
+{
+    constexpr int designWidth = 980;
+    constexpr int designHeight = 680;
+
+    struct KnobInfo
+    {
+        const char* parameterID;
+        const char* name;
+        const char* helpText;
+    };
+
+    const std::array<KnobInfo, 10> knobInfos {{
+        { "pressure", "Druck",      "Wie kräftig gepresst wird: Anblasen, Lautstärke und Helligkeit" },
+        { "length",   "Länge",      "Wie lange die Luft reicht. Ganz rechts: endlos, solange die Taste gehalten wird" },
+        { "flutter",  "Flattern",   "Knattern und Unregelmäßigkeit des Schließmuskels" },
+        { "wetness",  "Feuchte",    "Blasen und Spritzer" },
+        { "tension",  "Spannung",   "Locker und weich bis straff und quietschig" },
+        { "cheeks",   "Backen",     "Resonanzraum: von knackig bis üppig" },
+        { "sag",      "Absacker",   "Wie tief der Ton zum Schluss abfällt" },
+        { "release",  "Ausklang",   "Länge des Ausklangs beim Loslassen" },
+        { "cabin",    "Kabine",     "Hall einer gefliesten Toilettenkabine" },
+        { "gain",     "Lautstärke", "Ausgangspegel" },
+    }};
+
+    const std::array<const char*, 4> typeHelpTexts {
+        "Klar und tonal: der Klassiker zum Melodienspielen",
+        "Knatternd und rau: Brrrrt!",
+        "Leise, zischend, hinterhältig",
+        "Mit Blasen und Spritzern",
+    };
+
+    const std::array<const char*, 2> modeHelpTexts {
+        "Wie eine Orgel: klingt, solange die Taste gedrückt ist",
+        "Wie ein Tuutkissen: einmal draufdrücken, der Rest kommt von allein",
+    };
+
+    const std::array<const char*, 2> modeDescriptions {
+        "Halten: tönt, solange die Taste gedrückt ist – höchstens so lange wie die Länge",
+        "Einmalig: jeder Anschlag spielt die volle Länge, egal wie kurz die Taste gedrückt wird",
+    };
+
+    juce::String text (const char* utf8)
+    {
+        return juce::String::fromUTF8 (utf8);
+    }
+
+    // Buttons of one row join into a segmented control: square where they touch a neighbour.
+    int connectedEdges (size_t index, size_t count)
+    {
+        return (index > 0 ? juce::Button::ConnectedOnLeft : 0)
+             | (index + 1 < count ? juce::Button::ConnectedOnRight : 0);
+    }
+
+    juce::String withoutScheme (const juce::String& address)
+    {
+        return address.contains ("://") ? address.fromFirstOccurrenceOf ("://", false, false) : address;
+    }
+}
+
+TuutomatEditor::TuutomatEditor (TuutomatProcessor& p)
+    : juce::AudioProcessorEditor (p),
+      processor (p),
+      cushionBench (p.keyboardState, p.apvts.getRawParameterValue ("type")),
+      keyboard (p.keyboardState, juce::MidiKeyboardComponent::horizontalKeyboard)
+{
+    setLookAndFeel (&lookAndFeel);
+    addAndMakeVisible (content);
+
+    content.addAndMakeVisible (cushionBench);
+
+    const juce::String website (TUUTOMAT_WEBSITE);
+    websiteLink.setURL (juce::URL (website));
+    websiteLink.setTooltip (withoutScheme (website));
+    websiteLink.setTitle ("Velmo Voro Website");
+    content.addAndMakeVisible (websiteLink);
+
+    typeLabel.setText ("TYP", juce::dontSendNotification);
+    typeLabel.setJustificationType (juce::Justification::centredRight);
+    content.addAndMakeVisible (typeLabel);
+
+    auto& typeParameter = *processor.apvts.getParameter ("type");
+    const auto typeNames = typeParameter.getAllValueStrings();
+    typeAttachment = std::make_unique<juce::ParameterAttachment> (typeParameter, [this] (float v) { showType (v); }, nullptr);
+
+    for (size_t i = 0; i < typeButtons.size(); ++i)
+    {
+        auto& button = typeButtons[i];
+        button.setButtonText (typeNames[(int) i]);
+        button.setTooltip (text (typeHelpTexts[i]));
+        button.setConnectedEdges (connectedEdges (i, typeButtons.size()));
+        button.onClick = [this, i] { typeAttachment->setValueAsCompleteGesture ((float) i); };
+        content.addAndMakeVisible (button);
+    }
+
+    typeAttachment->sendInitialUpdate();
+
+    for (size_t i = 0; i < knobs.size(); ++i)
+        addKnob (knobs[i], knobInfos[i].parameterID, text (knobInfos[i].name), text (knobInfos[i].helpText));
+
+    modeLabel.setText ("SPIEL", juce::dontSendNotification);
+    modeLabel.setJustificationType (juce::Justification::centredRight);
+    content.addAndMakeVisible (modeLabel);
+
+    modeDescription.setColour (juce::Label::textColourId, juce::Colour (0xffa9bbd6));
+    modeDescription.setJustificationType (juce::Justification::centredRight);
+    content.addAndMakeVisible (modeDescription);
+
+    auto& modeParameter = *processor.apvts.getParameter ("mode");
+    const auto modeNames = modeParameter.getAllValueStrings();
+    modeAttachment = std::make_unique<juce::ParameterAttachment> (modeParameter, [this] (float v) { showMode (v); }, nullptr);
+
+    for (size_t i = 0; i < modeButtons.size(); ++i)
+    {
+        auto& button = modeButtons[i];
+        button.setButtonText (modeNames[(int) i]);
+        button.setConnectedEdges (connectedEdges (i, modeButtons.size()));
+        button.onClick = [this, i] { modeAttachment->setValueAsCompleteGesture ((float) i); };
+        content.addAndMakeVisible (button);
+    }
+
+    for (size_t i = 0; i < modeButtons.size(); ++i)
+        modeButtons[i].setTooltip (text (modeHelpTexts[i]));
+
+    modeAttachment->sendInitialUpdate();
+
+    keyboard.setAvailableRange (24, 96);
+    keyboard.setOctaveForMiddleC (4);
+    keyboard.setScrollButtonsVisible (false);
+    keyboard.setKeyPressBaseOctave (4);
+    keyboard.setColour (juce::MidiKeyboardComponent::whiteNoteColourId, juce::Colour (0xfff4f8ff));
+    keyboard.setColour (juce::MidiKeyboardComponent::blackNoteColourId, juce::Colour (0xff030a18));
+    keyboard.setColour (juce::MidiKeyboardComponent::keySeparatorLineColourId, juce::Colour (0x8c2f5f9e));
+    keyboard.setColour (juce::MidiKeyboardComponent::mouseOverKeyOverlayColourId, juce::Colour (0x592aa7ff));
+    keyboard.setColour (juce::MidiKeyboardComponent::keyDownOverlayColourId, juce::Colour (0xffff7a2a));
+    keyboard.setColour (juce::MidiKeyboardComponent::textLabelColourId, juce::Colour (0xff12386e));
+    keyboard.setColour (juce::MidiKeyboardComponent::shadowColourId, juce::Colour (0x59000000));
+    keyboard.setColour (juce::KeyboardComponentBase::upDownButtonBackgroundColourId, juce::Colour (0xff0a2147));
+    content.addAndMakeVisible (keyboard);
+
+    // The sliders rebuild their value boxes with the look-and-feel's colours.
+    content.sendLookAndFeelChange();
+
+    setResizable (true, true);
+    setResizeLimits (735, 510, 1960, 1360);
+    getConstrainer()->setFixedAspectRatio ((double) designWidth / (double) designHeight);
+    setSize (designWidth, designHeight);
+}
+
+TuutomatEditor::~TuutomatEditor()
+{
+    setLookAndFeel (nullptr);
+}
+
+void TuutomatEditor::addKnob (Knob& knob, const juce::String& parameterID, const juce::String& name, const juce::String& helpText)
+{
+    auto& slider = knob.slider;
+    slider.setSliderStyle (juce::Slider::RotaryVerticalDrag);
+    slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 88, 18);
+    slider.setTooltip (helpText);
+    slider.setRotaryParameters (1.25f * juce::MathConstants<float>::pi, 2.75f * juce::MathConstants<float>::pi, true);
+    content.addAndMakeVisible (slider);
+
+    knob.label.setText (name, juce::dontSendNotification);
+    knob.label.setJustificationType (juce::Justification::centred);
+    content.addAndMakeVisible (knob.label);
+
+    knob.attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processor.apvts, parameterID, slider);
+}
+
+void TuutomatEditor::showType (float value)
+{
+    const auto selected = juce::roundToInt (value);
+
+    for (size_t j = 0; j < typeButtons.size(); ++j)
+        typeButtons[j].setToggleState ((int) j == selected, juce::dontSendNotification);
+}
+
+void TuutomatEditor::showMode (float value)
+{
+    const auto oneShot = juce::roundToInt (value) == 1;
+
+    modeButtons[0].setToggleState (! oneShot, juce::dontSendNotification);
+    modeButtons[1].setToggleState (oneShot, juce::dontSendNotification);
+    modeDescription.setText (text (modeDescriptions[oneShot ? 1 : 0]), juce::dontSendNotification);
+}
+
+void TuutomatEditor::paint (juce::Graphics&)
+{
+}
+
+void TuutomatEditor::resized()
+{
+    content.setBounds (0, 0, designWidth, designHeight);
+    content.setTransform (juce::AffineTransform::scale ((float) getWidth() / (float) designWidth));
+
+    websiteLink.setBounds (18, 8, 330, 92);
+
+    modeLabel.setBounds (512, 10, 60, 28);
+    modeButtons[0].setBounds (578, 10, 192, 28);
+    modeButtons[1].setBounds (770, 10, 192, 28);
+
+    typeLabel.setBounds (512, 42, 60, 28);
+
+    for (int i = 0; i < (int) typeButtons.size(); ++i)
+        typeButtons[(size_t) i].setBounds (578 + 96 * i, 42, 96, 28);
+
+    modeDescription.setBounds (402, 78, 560, 20);
+    cushionBench.setBounds (16, 110, 948, 226);
+
+    for (int i = 0; i < (int) knobs.size(); ++i)
+    {
+        knobs[(size_t) i].label.setBounds (16 + 94 * i, 344, 94, 18);
+        knobs[(size_t) i].slider.setBounds (24 + 94 * i, 362, 78, 106);
+    }
+
+    keyboard.setBounds (16, 480, 948, 186);
+    keyboard.setKeyWidth (948.0f / 43.0f);
+}

@@ -1,0 +1,386 @@
+#include <editor/TuutomatEditor.h>
+#include <processor/TuutomatProcessor.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace juce
+{
+    // The framework's own message pump (the plug-in clients call it the same way); the tests
+    // run without a modal loop.
+    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+namespace
+{
+    const juce::String holdDescription = juce::String::fromUTF8 ("Halten: tönt, solange die Taste gedrückt ist – höchstens so lange wie die Länge");
+    const juce::String oneShotDescription = juce::String::fromUTF8 ("Einmalig: jeder Anschlag spielt die volle Länge, egal wie kurz die Taste gedrückt wird");
+
+    void pumpMessages()
+    {
+        while (juce::dispatchNextMessageOnSystemQueue (true))
+        {
+        }
+    }
+
+    template <typename ComponentType>
+    std::vector<ComponentType*> findAll (juce::Component& parent)
+    {
+        std::vector<ComponentType*> found;
+
+        for (auto* child : parent.getChildren())
+        {
+            if (auto* c = dynamic_cast<ComponentType*> (child))
+                found.push_back (c);
+
+            for (auto* inner : findAll<ComponentType> (*child))
+                found.push_back (inner);
+        }
+
+        return found;
+    }
+
+    void setPlainValue (juce::RangedAudioParameter& parameter, float value)
+    {
+        parameter.setValueNotifyingHost (parameter.convertTo0to1 (value));
+    }
+
+    // Counts what the host would see of a parameter: values and gestures.
+    struct HostView : juce::AudioProcessorParameter::Listener
+    {
+        explicit HostView (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
+        ~HostView() override { parameter.removeListener (this); }
+
+        void parameterValueChanged (int, float) override { ++values; }
+        void parameterGestureChanged (int, bool starting) override { ++(starting ? gestureStarts : gestureEnds); }
+
+        juce::AudioProcessorParameter& parameter;
+        int values = 0, gestureStarts = 0, gestureEnds = 0;
+    };
+
+    class EditorTest : public ::testing::Test
+    {
+    protected:
+        void openEditor()
+        {
+            editor = std::make_unique<TuutomatEditor> (processor);
+            editor->setVisible (true);
+            content = findAll<TuutomatEditor::Content> (*editor).front();
+        }
+
+        juce::RangedAudioParameter& parameter (const char* id) { return *processor.apvts.getParameter (id); }
+        float plainValue (const char* id) { return processor.apvts.getRawParameterValue (id)->load(); }
+
+        juce::TextButton& button (const juce::String& text)
+        {
+            for (auto* b : findAll<juce::TextButton> (*content))
+                if (b->getButtonText() == text)
+                    return *b;
+
+            throw std::runtime_error ("no button " + text.toStdString());
+        }
+
+        juce::Slider& knob (const juce::String& helpText)
+        {
+            for (auto* s : findAll<juce::Slider> (*content))
+                if (s->getTooltip() == helpText)
+                    return *s;
+
+            throw std::runtime_error ("no knob " + helpText.toStdString());
+        }
+
+        juce::MidiKeyboardComponent& keyboard() { return *findAll<juce::MidiKeyboardComponent> (*content).front(); }
+
+        std::vector<juce::String> buttonsOn()
+        {
+            std::vector<juce::String> on;
+
+            for (auto* b : findAll<juce::TextButton> (*content))
+                if (b->getToggleState())
+                    on.push_back (b->getButtonText());
+
+            std::sort (on.begin(), on.end());
+            return on;
+        }
+
+        bool showsText (const juce::String& text)
+        {
+            for (auto* label : findAll<juce::Label> (*content))
+                if (label->isVisible() && label->getText() == text)
+                    return true;
+
+            return false;
+        }
+
+        TuutomatProcessor processor;
+        std::unique_ptr<TuutomatEditor> editor;
+        TuutomatEditor::Content* content = nullptr;
+    };
+}
+
+TEST_F (EditorTest, OpensShowingTheCurrentTypeAndMode)
+{
+    setPlainValue (parameter ("type"), 2.0f);
+    setPlainValue (parameter ("mode"), 1.0f);
+    openEditor();
+
+    EXPECT_EQ (buttonsOn(), (std::vector<juce::String> { "Einmalig", "Schleicher" }));
+    EXPECT_TRUE (showsText (oneShotDescription));
+    EXPECT_FALSE (showsText (holdDescription));
+}
+
+TEST_F (EditorTest, ButtonClicksChangeTheParameterAsOneGesture)
+{
+    openEditor();
+    HostView host (parameter ("type"));
+
+    for (auto* b : findAll<juce::TextButton> (*content))
+        EXPECT_FALSE (b->getClickingTogglesState()) << b->getButtonText();
+
+    button ("Knatterer").triggerClick();
+    pumpMessages();
+
+    EXPECT_EQ (plainValue ("type"), 1.0f);
+    EXPECT_EQ (host.gestureStarts, 1);
+    EXPECT_EQ (host.gestureEnds, 1);
+    EXPECT_EQ (buttonsOn(), (std::vector<juce::String> { "Halten", "Knatterer" }));
+
+    // The button that is on stays on and the host hears nothing: the value is already there.
+    button ("Knatterer").triggerClick();
+    pumpMessages();
+
+    EXPECT_EQ (host.gestureStarts, 1);
+    EXPECT_EQ (host.values, 1);
+    EXPECT_EQ (buttonsOn(), (std::vector<juce::String> { "Halten", "Knatterer" }));
+
+    button ("Einmalig").triggerClick();
+    pumpMessages();
+
+    EXPECT_EQ (plainValue ("mode"), 1.0f);
+    EXPECT_EQ (buttonsOn(), (std::vector<juce::String> { "Einmalig", "Knatterer" }));
+    EXPECT_TRUE (showsText (oneShotDescription));
+}
+
+TEST_F (EditorTest, ButtonsLightOnlyWhenTheParameterArrives)
+{
+    openEditor();
+
+    // A host thread changes the parameters: the editor follows on the message thread.
+    std::thread host ([this]
+    {
+        setPlainValue (parameter ("type"), 3.0f);
+        setPlainValue (parameter ("mode"), 1.0f);
+    });
+    host.join();
+
+    EXPECT_EQ (buttonsOn(), (std::vector<juce::String> { "Halten", "Trompete" })) << "nothing before delivery";
+
+    pumpMessages();
+
+    EXPECT_EQ (buttonsOn(), (std::vector<juce::String> { "Einmalig", "Feuchter" }));
+    EXPECT_TRUE (showsText (oneShotDescription));
+
+    setPlainValue (parameter ("mode"), 0.0f);
+    pumpMessages();
+
+    EXPECT_EQ (buttonsOn(), (std::vector<juce::String> { "Feuchter", "Halten" }));
+    EXPECT_TRUE (showsText (holdDescription));
+}
+
+TEST_F (EditorTest, DoubleClickOnAKnobReturnsTheDefault)
+{
+    openEditor();
+    auto& gain = knob ("Ausgangspegel");
+    setPlainValue (parameter ("gain"), -12.0f);
+    HostView host (parameter ("gain"));
+
+    const juce::MouseEvent doubleClick (juce::Desktop::getInstance().getMainMouseSource(), { 39.0f, 43.0f }, {},
+                                        0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &gain, &gain, juce::Time::getCurrentTime(),
+                                        { 39.0f, 43.0f }, juce::Time::getCurrentTime(), 2, false);
+    gain.mouseDoubleClick (doubleClick);
+
+    EXPECT_EQ (plainValue ("gain"), 0.0f);
+    EXPECT_EQ (host.gestureStarts, 1);
+    EXPECT_EQ (host.gestureEnds, 1);
+}
+
+TEST_F (EditorTest, TypedTextGoesThroughTheParameterTextConversion)
+{
+    openEditor();
+
+    struct Case
+    {
+        const char* helpText;
+        const char* parameterID;
+        const char* typed;
+        float expected;
+        const char* shown;
+    };
+
+    const Case cases[] {
+        { "Ausgangspegel", "gain", "-3", -3.0f, "-3.0 dB" },
+        { "Blasen und Spritzer", "wetness", "0.25", 0.25f, "25 %" },
+        { "Blasen und Spritzer", "wetness", "50", 1.0f, "100 %" },
+        { "Hall einer gefliesten Toilettenkabine", "cabin", "0.1234", 0.123f, "12 %" },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto& slider = knob (juce::String::fromUTF8 (c.helpText));
+        auto* valueBox = findAll<juce::Label> (slider).front();
+        ASSERT_TRUE (valueBox->isEditable());
+
+        // What the value box reports when its editor closes on the typed text.
+        valueBox->setText (c.typed, juce::sendNotificationSync);
+
+        EXPECT_NEAR (plainValue (c.parameterID), c.expected, 1.0e-6f) << c.typed;
+        EXPECT_EQ (valueBox->getText(), juce::String (c.shown)) << c.typed;
+    }
+}
+
+TEST_F (EditorTest, ComputerKeysAreTheKeyboardsSeventeenKeys)
+{
+    openEditor();
+    auto& keys = keyboard();
+
+    for (auto c : juce::String ("awsedftgyhujkolp;"))
+        EXPECT_TRUE (keys.keyPressed (juce::KeyPress (c))) << juce::String::charToString (c);
+
+    EXPECT_FALSE (keys.keyPressed (juce::KeyPress ('z')));
+    EXPECT_TRUE (keys.getWantsKeyboardFocus());
+}
+
+TEST_F (EditorTest, KeyboardShowsNotes24To96AcrossItsWidth)
+{
+    openEditor();
+    auto& keys = keyboard();
+
+    EXPECT_EQ (keys.getRangeStart(), 24);
+    EXPECT_EQ (keys.getRangeEnd(), 96);
+    EXPECT_EQ (keys.getOctaveForMiddleC(), 4);
+    EXPECT_EQ (keys.getWidth(), 948);
+    EXPECT_FLOAT_EQ (keys.getKeyStartPosition (24), 0.0f);
+    EXPECT_NEAR (keys.getTotalKeyboardWidth(), 948.0f, 0.01f);
+    EXPECT_FLOAT_EQ (keys.getRectangleForKey (24).getX(), 0.0f);
+    EXPECT_NEAR (keys.getRectangleForKey (96).getRight(), 948.0f, 0.01f);
+    EXPECT_FLOAT_EQ (keys.getRectangleForKey (24).getHeight(), 186.0f);
+
+    for (auto* scrollButton : keys.getChildren())
+        EXPECT_FALSE (scrollButton->isVisible());
+}
+
+TEST_F (EditorTest, WebsiteLinkCoversTheHeader)
+{
+    openEditor();
+    auto* link = findAll<juce::HyperlinkButton> (*content).front();
+    const juce::String website (TUUTOMAT_WEBSITE);
+
+    EXPECT_EQ (link->getURL().toString (false), website);
+    EXPECT_EQ (link->getTooltip(), website.fromFirstOccurrenceOf ("://", false, false));
+    EXPECT_EQ (link->getTitle(), "Velmo Voro Website");
+    EXPECT_EQ (link->getButtonText(), "");
+    EXPECT_EQ (link->getBounds(), juce::Rectangle<int> (18, 8, 330, 92));
+}
+
+TEST_F (EditorTest, HelpTextsShowAsTooltipsInTheEditorsColours)
+{
+    openEditor();
+    const auto tooltipWindows = findAll<juce::TooltipWindow> (*editor);
+    ASSERT_EQ (tooltipWindows.size(), 1u);
+
+    const auto& tips = *tooltipWindows.front();
+    EXPECT_EQ (tips.findColour (juce::TooltipWindow::backgroundColourId), juce::Colour (0xff061430));
+    EXPECT_EQ (tips.findColour (juce::TooltipWindow::textColourId), juce::Colour (0xffcfe3ff));
+    EXPECT_EQ (findAll<juce::Slider> (*content).size(), 10u);
+
+    for (auto* slider : findAll<juce::Slider> (*content))
+        EXPECT_TRUE (slider->getTooltip().isNotEmpty());
+
+    EXPECT_EQ (button ("Einmalig").getTooltip(),
+               juce::String::fromUTF8 ("Wie ein Tuutkissen: einmal draufdrücken, der Rest kommt von allein"));
+    EXPECT_EQ (button ("Feuchter").getTooltip(), "Mit Blasen und Spritzern");
+}
+
+TEST_F (EditorTest, EveryControlKeepsItsPlaceAtAnySize)
+{
+    openEditor();
+
+    // The design positions of a few controls, one of each row.
+    const std::vector<std::pair<juce::Component*, juce::Rectangle<int>>> design {
+        { &button ("Halten"), { 578, 10, 192, 28 } },
+        { &button ("Einmalig"), { 770, 10, 192, 28 } },
+        { &button ("Feuchter"), { 866, 42, 96, 28 } },
+        { &knob ("Ausgangspegel"), { 870, 362, 78, 106 } },
+        { &keyboard(), { 16, 480, 948, 186 } },
+        { findAll<CushionBench> (*content).front(), { 16, 110, 948, 226 } },
+    };
+
+    for (auto [width, height] : { std::pair { 980, 680 }, std::pair { 735, 510 }, std::pair { 1960, 1360 } })
+    {
+        editor->setSize (width, height);
+        const auto scale = (float) width / 980.0f;
+
+        EXPECT_EQ (content->getBounds(), juce::Rectangle<int> (0, 0, 980, 680));
+
+        for (const auto& [control, bounds] : design)
+        {
+            EXPECT_EQ (control->getBounds(), bounds) << width;
+            const auto shown = editor->getLocalArea (control, control->getLocalBounds().toFloat());
+            EXPECT_NEAR (shown.getX(), (float) bounds.getX() * scale, 1.0e-3f) << width;
+            EXPECT_NEAR (shown.getY(), (float) bounds.getY() * scale, 1.0e-3f) << width;
+            EXPECT_NEAR (shown.getWidth(), (float) bounds.getWidth() * scale, 1.0e-3f) << width;
+            EXPECT_NEAR (shown.getHeight(), (float) bounds.getHeight() * scale, 1.0e-3f) << width;
+        }
+    }
+
+    editor->setBoundsConstrained ({ 0, 0, 400, 300 });
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 735, 510));
+    editor->setBoundsConstrained ({ 0, 0, 3000, 2000 });
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 1960, 1360));
+    EXPECT_DOUBLE_EQ (editor->getConstrainer()->getFixedAspectRatio(), 980.0 / 680.0);
+}
+
+TEST_F (EditorTest, SurvivesBeingOpenedAndClosedWhileAudioRuns)
+{
+    processor.prepareToPlay (48000.0, 256);
+    std::atomic<bool> running { true };
+
+    std::thread audio ([this, &running]
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        int block = 0;
+
+        while (running)
+        {
+            midi.clear();
+            midi.addEvent (juce::MidiMessage::noteOn (1, 36 + block % 60, 0.8f), 0);
+            midi.addEvent (juce::MidiMessage::noteOff (1, 36 + (block + 30) % 60), 128);
+            processor.processBlock (buffer, midi);
+            setPlainValue (parameter ("type"), (float) (block % 4));
+            setPlainValue (parameter ("pressure"), (float) (block % 100) / 100.0f);
+            ++block;
+        }
+    });
+
+    for (int i = 0; i < 40; ++i)
+    {
+        openEditor();
+        processor.keyboardState.noteOn (1, 48 + i % 12, 1.0f);
+        pumpMessages();
+        editor->setSize (735 + i * 20, (735 + i * 20) * 680 / 980);
+        (void) editor->createComponentSnapshot (editor->getLocalBounds());
+        processor.keyboardState.noteOff (1, 48 + i % 12, 0.0f);
+        editor.reset();
+        pumpMessages();
+    }
+
+    running = false;
+    audio.join();
+    processor.releaseResources();
+}

@@ -1,0 +1,328 @@
+#include <editor/Font.h>
+#include <editor/VelmoLookAndFeel.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+    constexpr juce::uint32 trackColour = 0xff1d3b66;
+    constexpr juce::uint32 rimColour = 0xff2f5f9e;
+    constexpr juce::uint32 hoverRimColour = 0xff2aa7ff;
+
+    const float startAngle = 1.25f * juce::MathConstants<float>::pi;
+    const float endAngle = 2.75f * juce::MathConstants<float>::pi;
+
+    // A knob area 78 x 87: radius 36 around (39, 43.5), so the arc's top lies at (39, 10) and the
+    // 1-wide rim's lowest point fills the pixel row 70 exactly.
+    constexpr int knobWidth = 78;
+    constexpr int knobHeight = 87;
+    const juce::Point<int> arcTop { 39, 10 };
+    const juce::Point<int> rimBottom { 39, 70 };
+
+    bool coloursClose (juce::Colour actual, juce::Colour expected, int tolerance)
+    {
+        return std::abs (actual.getRed() - expected.getRed()) <= tolerance
+            && std::abs (actual.getGreen() - expected.getGreen()) <= tolerance
+            && std::abs (actual.getBlue() - expected.getBlue()) <= tolerance
+            && std::abs (actual.getAlpha() - expected.getAlpha()) <= tolerance;
+    }
+
+    ::testing::AssertionResult pixelIs (const juce::Image& image, juce::Point<int> p, juce::Colour expected, int tolerance = 6)
+    {
+        const auto actual = image.getPixelAt (p.x, p.y);
+
+        if (coloursClose (actual, expected, tolerance))
+            return ::testing::AssertionSuccess();
+
+        return ::testing::AssertionFailure() << "pixel (" << p.x << ", " << p.y << ") is " << actual.toDisplayString (true)
+                                             << ", expected " << expected.toDisplayString (true);
+    }
+
+    // A desktop window without a windowing system, so that mouse events reach components in tests.
+    struct HeadlessPeer : public juce::ComponentPeer
+    {
+        explicit HeadlessPeer (juce::Component& c) : juce::ComponentPeer (c, 0) {}
+
+        void* getNativeHandle() const override                                   { return nullptr; }
+        void setVisible (bool) override                                          {}
+        void setTitle (const juce::String&) override                             {}
+        void setBounds (const juce::Rectangle<int>& newBounds, bool) override    { bounds = newBounds; }
+        juce::Rectangle<int> getBounds() const override                          { return bounds; }
+        juce::Point<float> localToGlobal (juce::Point<float> p) override         { return p + bounds.getPosition().toFloat(); }
+        juce::Point<float> globalToLocal (juce::Point<float> p) override         { return p - bounds.getPosition().toFloat(); }
+        void setMinimised (bool) override                                        {}
+        bool isMinimised() const override                                        { return false; }
+        void setFullScreen (bool) override                                       {}
+        bool isFullScreen() const override                                       { return false; }
+        void setIcon (const juce::Image&) override                               {}
+        bool contains (juce::Point<int> p, bool) const override                  { return bounds.withZeroOrigin().contains (p); }
+        OptionalBorderSize getFrameSizeIfPresent() const override                { return {}; }
+        juce::BorderSize<int> getFrameSize() const override                      { return {}; }
+        bool setAlwaysOnTop (bool) override                                      { return false; }
+        void toFront (bool) override                                             {}
+        void toBehind (juce::ComponentPeer*) override                            {}
+        bool isFocused() const override                                          { return false; }
+        void grabFocus() override                                                {}
+        void repaint (const juce::Rectangle<int>&) override                      {}
+        void performAnyPendingRepaintsNow() override                             {}
+        void setAlpha (float) override                                           {}
+        juce::StringArray getAvailableRenderingEngines() override                { return {}; }
+        void textInputRequired (juce::Point<int>, juce::TextInputTarget&) override {}
+
+        juce::Rectangle<int> bounds;
+    };
+
+    struct HeadlessWindow : public juce::Component
+    {
+        ~HeadlessWindow() override  { removeFromDesktop(); }
+
+        juce::ComponentPeer* createNewPeer (int, void*) override
+        {
+            auto* peer = new HeadlessPeer (*this);
+            peer->bounds = getBounds();
+            return peer;
+        }
+    };
+
+    struct KnobFixture : public ::testing::Test
+    {
+        KnobFixture()
+        {
+            slider.setSliderStyle (juce::Slider::RotaryVerticalDrag);
+            slider.setRotaryParameters (startAngle, endAngle, true);
+            slider.setLookAndFeel (&lookAndFeel);
+            slider.setBounds (0, 0, knobWidth, knobHeight + 20);
+        }
+
+        ~KnobFixture() override
+        {
+            slider.setLookAndFeel (nullptr);
+        }
+
+        juce::Image drawKnob (float sliderPos)
+        {
+            juce::Image image (juce::Image::ARGB, knobWidth, knobHeight, true, juce::SoftwareImageType());
+            juce::Graphics g (image);
+            lookAndFeel.drawRotarySlider (g, 0, 0, knobWidth, knobHeight, sliderPos, startAngle, endAngle, slider);
+            return image;
+        }
+
+        VelmoLookAndFeel lookAndFeel;
+        juce::Slider slider;
+    };
+}
+
+TEST (VelmoFont, StyleNameFollowsBoldAndItalicFlagsOnly)
+{
+    struct Case { int flags; const char* style; };
+    const Case cases[] = {
+        { juce::Font::plain, "Regular" },
+        { juce::Font::bold, "Bold" },
+        { juce::Font::italic, "Italic" },
+        { juce::Font::bold | juce::Font::italic, "Bold Italic" },
+        { juce::Font::underlined, "Regular" },
+        { juce::Font::bold | juce::Font::underlined, "Bold" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto font = velmo::font (12.5f, c.flags);
+        EXPECT_EQ (font.getTypefaceName(), "Avenir Next") << c.flags;
+        EXPECT_EQ (font.getTypefaceStyle(), c.style) << c.flags;
+        EXPECT_FLOAT_EQ (font.getHeight(), 12.5f) << c.flags;
+        EXPECT_FALSE (font.isUnderlined()) << c.flags;
+        EXPECT_FLOAT_EQ (font.getExtraKerningFactor(), 0.0f) << c.flags;
+        EXPECT_FLOAT_EQ (font.getHorizontalScale(), 1.0f) << c.flags;
+    }
+}
+
+TEST (VelmoLookAndFeel, FontsIgnoreTheComponentsOwnSettings)
+{
+    VelmoLookAndFeel lookAndFeel;
+
+    juce::Label label;
+    label.setFont (velmo::font (20.0f, juce::Font::bold));
+    const auto labelFont = lookAndFeel.getLabelFont (label);
+    EXPECT_EQ (labelFont.getTypefaceName(), "Avenir Next");
+    EXPECT_EQ (labelFont.getTypefaceStyle(), "Regular");
+    EXPECT_FLOAT_EQ (labelFont.getHeight(), 12.5f);
+
+    juce::TextButton button ("Trompete");
+
+    for (const int height : { 10, 28, 120 })
+    {
+        const auto buttonFont = lookAndFeel.getTextButtonFont (button, height);
+        EXPECT_EQ (buttonFont.getTypefaceName(), "Avenir Next") << height;
+        EXPECT_EQ (buttonFont.getTypefaceStyle(), "Bold") << height;
+        EXPECT_FLOAT_EQ (buttonFont.getHeight(), 14.0f) << height;
+    }
+}
+
+TEST (VelmoLookAndFeel, PaletteEntries)
+{
+    const VelmoLookAndFeel lookAndFeel;
+
+    struct Case { int id; juce::uint32 argb; };
+    const Case cases[] = {
+        { juce::Slider::textBoxTextColourId, 0xffcfe3ff },
+        { juce::Slider::textBoxOutlineColourId, 0x00000000 },
+        { juce::Slider::textBoxBackgroundColourId, 0x00000000 },
+        { juce::Slider::textBoxHighlightColourId, 0x662aa7ff },
+        { juce::Label::textColourId, 0xff8fd0ff },
+        { juce::Label::textWhenEditingColourId, 0xffffffff },
+        { juce::TextEditor::focusedOutlineColourId, 0xff2aa7ff },
+        { juce::TextEditor::backgroundColourId, 0xff061430 },
+        { juce::CaretComponent::caretColourId, 0xffffffff },
+        { juce::TextButton::buttonColourId, 0x14ffffff },
+        { juce::TextButton::buttonOnColourId, 0xff2aa7ff },
+        { juce::TextButton::textColourOffId, 0xffcfe3ff },
+        { juce::TextButton::textColourOnId, 0xffffffff },
+        { juce::ComboBox::outlineColourId, 0xff2f5f9e },
+        { juce::TooltipWindow::backgroundColourId, 0xff061430 },
+        { juce::TooltipWindow::textColourId, 0xffcfe3ff },
+        { juce::TooltipWindow::outlineColourId, 0xff2f5f9e },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (lookAndFeel.findColour (c.id).getARGB(), c.argb) << std::hex << c.id;
+}
+
+TEST (VelmoLookAndFeel, SliderLayoutIsAlwaysTheBottomStrip)
+{
+    VelmoLookAndFeel lookAndFeel;
+
+    struct Case { int height; juce::Rectangle<int> sliderArea, textBox; };
+    const Case cases[] = {
+        { 106, { 0, 0, 78, 86 }, { 0, 86, 78, 20 } },
+        { 15, { 0, 0, 78, 0 }, { 0, 0, 78, 15 } },
+    };
+
+    for (const bool ownTextBoxStyle : { false, true })
+    {
+        for (const auto& c : cases)
+        {
+            juce::Slider slider (juce::Slider::RotaryVerticalDrag, juce::Slider::TextBoxBelow);
+
+            if (ownTextBoxStyle)
+                slider.setTextBoxStyle (juce::Slider::TextBoxLeft, false, 50, 30);
+
+            slider.setLookAndFeel (&lookAndFeel);
+            slider.setSize (78, c.height);
+
+            const auto layout = lookAndFeel.getSliderLayout (slider);
+            EXPECT_EQ (layout.sliderBounds, c.sliderArea) << c.height << " " << ownTextBoxStyle;
+            EXPECT_EQ (layout.textBoxBounds, c.textBox) << c.height << " " << ownTextBoxStyle;
+
+            // The slider places its own value box through the layout.
+            ASSERT_EQ (slider.getNumChildComponents(), 1);
+            EXPECT_EQ (slider.getChildComponent (0)->getBounds(), c.textBox) << c.height << " " << ownTextBoxStyle;
+
+            slider.setLookAndFeel (nullptr);
+        }
+    }
+}
+
+TEST_F (KnobFixture, TrackBodyAndRestingRim)
+{
+    const auto image = drawKnob (0.0f);
+
+    EXPECT_TRUE (pixelIs (image, arcTop, juce::Colour (trackColour)));
+    EXPECT_TRUE (pixelIs (image, rimBottom, juce::Colour (rimColour)));
+
+    // Body gradient: lighter at the top than at the bottom, centre halfway between the two.
+    EXPECT_TRUE (pixelIs (image, { 20, 43 }, juce::Colour (0xff415f8b).interpolatedWith (juce::Colour (0xff061430), 0.5f), 4));
+
+    // Pointer at position 0 points to the lower left: white between 9.15 and 24 from the centre.
+    const auto pointerPoint = juce::Point<float> (39.0f, 43.5f).getPointOnCircumference (16.0f, startAngle);
+    EXPECT_TRUE (pixelIs (image, pointerPoint.toInt(), juce::Colours::white, 40));
+
+    // The corners outside the track stay untouched.
+    EXPECT_EQ (image.getPixelAt (1, 1).getAlpha(), 0);
+}
+
+TEST_F (KnobFixture, ValueArcRunsFromYellowToOrange)
+{
+    const auto image = drawKnob (1.0f);
+
+    // Where the arc's top lies on the lower-left to upper-right diagonal of the knob's square.
+    const auto along = (36.0f * 72.0f + 69.5f * 72.0f) / (2.0f * 72.0f * 72.0f);
+    const auto expected = juce::Colour (0xffffcf3f).interpolatedWith (juce::Colour (0xffff7a2a), along);
+    EXPECT_TRUE (pixelIs (image, arcTop, expected, 4));
+
+    // At half position the arc ends at the top: the right half of the track stays bare.
+    const auto half = drawKnob (0.5f);
+    const auto rightOfTop = juce::Point<float> (39.0f, 43.5f).getPointOnCircumference (33.5f, 0.5f).toInt();
+    const auto leftOfTop = juce::Point<float> (39.0f, 43.5f).getPointOnCircumference (33.5f, -0.5f).toInt();
+    EXPECT_TRUE (pixelIs (half, rightOfTop, juce::Colour (trackColour)));
+    EXPECT_FALSE (pixelIs (half, leftOfTop, juce::Colour (trackColour), 20));
+}
+
+TEST_F (KnobFixture, ValueArcNeedsPositionAboveOneThousandth)
+{
+    const auto arcStart = juce::Point<float> (39.0f, 43.5f).getPointOnCircumference (33.5f, startAngle).toInt();
+
+    EXPECT_TRUE (pixelIs (drawKnob (0.001f), arcStart, juce::Colour (trackColour)));
+    EXPECT_TRUE (pixelIs (drawKnob (0.0011f), arcStart, juce::Colour (0xffffcf3f), 40));
+}
+
+TEST_F (KnobFixture, DisabledKnobShowsNoValue)
+{
+    const auto disabledLook = [this]
+    {
+        const auto image = drawKnob (1.0f);
+        return pixelIs (image, arcTop, juce::Colour (trackColour));
+    };
+
+    slider.setEnabled (false);
+    EXPECT_TRUE (disabledLook());
+
+    slider.setEnabled (true);
+    juce::Component panel;
+    panel.addAndMakeVisible (slider);
+    panel.setEnabled (false);
+    EXPECT_TRUE (disabledLook());
+
+    panel.setEnabled (true);
+    EXPECT_FALSE (disabledLook());
+    panel.removeChildComponent (&slider);
+}
+
+TEST_F (KnobFixture, RimLightsUpUnderTheMouseAndWhileDragging)
+{
+    HeadlessWindow window;
+    window.setBounds (0, 0, 200, 200);
+    window.addAndMakeVisible (slider);
+    window.addToDesktop (0);
+    window.setVisible (true);
+
+    auto* peer = window.getPeer();
+    ASSERT_NE (peer, nullptr);
+
+    const auto mouse = [peer] (juce::Point<float> where, juce::ModifierKeys buttons)
+    {
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, where, buttons,
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                juce::Time::currentTimeMillis());
+    };
+
+    const juce::ModifierKeys noButton;
+    const juce::ModifierKeys leftButton (juce::ModifierKeys::leftButtonModifier);
+    const auto rimAt = [this] { return drawKnob (0.5f).getPixelAt (rimBottom.x, rimBottom.y); };
+
+    mouse ({ 150.0f, 150.0f }, noButton);
+    EXPECT_TRUE (coloursClose (rimAt(), juce::Colour (rimColour), 6)) << "mouse elsewhere";
+
+    mouse ({ 39.0f, 40.0f }, noButton);
+    EXPECT_TRUE (coloursClose (rimAt(), juce::Colour (hoverRimColour), 6)) << "mouse over the knob";
+
+    mouse ({ 39.0f, 40.0f }, leftButton);
+    mouse ({ 150.0f, 150.0f }, leftButton);
+    EXPECT_TRUE (coloursClose (rimAt(), juce::Colour (hoverRimColour), 6)) << "dragged away from the knob";
+
+    mouse ({ 150.0f, 150.0f }, noButton);
+    EXPECT_TRUE (coloursClose (rimAt(), juce::Colour (rimColour), 6)) << "released away from the knob";
+
+    window.removeChildComponent (&slider);
+}

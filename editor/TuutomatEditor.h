@@ -1,0 +1,75 @@
+#pragma once
+
+#include <editor/CushionBench.h>
+#include <editor/VelmoLookAndFeel.h>
+#include <processor/TuutomatProcessor.h>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <memory>
+
+// The plug-in's window: a fixed 980 x 680 design, scaled uniformly to the window's size, whose
+// controls are bound to the processor's parameters and keyboard state.
+class TuutomatEditor : public juce::AudioProcessorEditor
+{
+public:
+    explicit TuutomatEditor (TuutomatProcessor&);
+    ~TuutomatEditor() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    // The design canvas: paints background, top stripe and header, and holds every control.
+    class Content : public juce::Component
+    {
+    public:
+        Content();
+
+        // Builds the canvas with the given badge artwork; text that is no usable SVG gives a
+        // header without badge.
+        explicit Content (const juce::String& badgeSvg);
+
+        void paint (juce::Graphics&) override;
+
+    private:
+        std::unique_ptr<juce::Drawable> badge;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Content)
+    };
+
+    struct Knob
+    {
+        juce::Slider slider;
+        juce::Label label;
+        std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+    };
+
+private:
+    void addKnob (Knob&, const juce::String& parameterID, const juce::String& name, const juce::String& helpText);
+    void showType (float value);
+    void showMode (float value);
+
+    TuutomatProcessor& processor;
+    VelmoLookAndFeel lookAndFeel;
+    Content content;
+    juce::HyperlinkButton websiteLink;
+    CushionBench cushionBench;
+    juce::MidiKeyboardComponent keyboard;
+    juce::Label modeLabel;
+    std::array<juce::TextButton, 2> modeButtons;
+    std::unique_ptr<juce::ParameterAttachment> modeAttachment;
+    juce::Label modeDescription;
+    juce::Label typeLabel;
+    std::array<juce::TextButton, 4> typeButtons;
+    std::unique_ptr<juce::ParameterAttachment> typeAttachment;
+    std::array<Knob, 10> knobs;
+
+    // Shows the help texts on hover. A child of the canvas, so it takes the look-and-feel's
+    // colours and scales with the design; declared last, so it is destroyed first.
+    juce::TooltipWindow tooltipWindow { &content };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TuutomatEditor)
+};
