@@ -1,7 +1,28 @@
 # Settings of the plug-in format targets (standalone, VST3, LV2).
+
+# The host tests load the built VST3 and LV2 through JUCE's own hosting classes; they live in the
+# shared code's single JUCE build, so every format carries them (the VST3 wrapper then reuses the
+# hosting side's copy of the VST3 SDK).
+target_compile_definitions(Tuutomat PUBLIC JUCE_PLUGINHOST_VST3=1 JUCE_PLUGINHOST_LV2=1)
+
 if(TARGET Tuutomat_LV2)
-    # Debian's JUCE 7.0.5 derives the LV2 URI before the plug-in's own value is known; give the
-    # wrapper the same absolute URI as the generated Turtle.
+    # Debian's JUCE 7.0.5 defines the LV2 URI as the bare plug-in name before JuceLV2Defines.h
+    # is read, which makes it relative to wherever the bundle lies; give the wrapper the same
+    # absolute URI as the generated Turtle.
     get_target_property(tuutomat_lv2_uri Tuutomat JUCE_LV2URI)
     target_compile_definitions(Tuutomat_LV2 PRIVATE JucePlugin_LV2URI="${tuutomat_lv2_uri}")
+
+    # JUCE writes the maker's e-mail into the Turtle as a bare IRI (<name@host>), which hosts
+    # resolve against the bundle's folder; the LV2 wrapper gets it as a mailto: IRI.
+    get_target_property(tuutomat_definitions Tuutomat INTERFACE_COMPILE_DEFINITIONS)
+    list(TRANSFORM tuutomat_definitions
+         REPLACE "^JucePlugin_ManufacturerEmail=\"(.*)\"$"
+                 "JucePlugin_ManufacturerEmail=\"$<$<STREQUAL:$<TARGET_PROPERTY:NAME>,Tuutomat_LV2>:mailto:>\\1\"")
+    set_target_properties(Tuutomat PROPERTIES INTERFACE_COMPILE_DEFINITIONS "${tuutomat_definitions}")
+
+    # Mends the choices' scale points in the Turtle; runs after JUCE's own step that writes it
+    add_custom_command(TARGET Tuutomat_LV2 POST_BUILD
+        COMMAND ${CMAKE_COMMAND} "-DTTL=$<TARGET_FILE_DIR:Tuutomat_LV2>/dsp.ttl"
+                -P ${CMAKE_CURRENT_LIST_DIR}/Lv2ScalePoints.cmake
+        VERBATIM)
 endif()

@@ -9,6 +9,7 @@ packages=(
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
     libfreetype-dev libfontconfig1-dev
     xvfb xauth xdotool imagemagick sox
+    lilv-utils sordi jalv jackd2 desktop-file-utils dpkg-dev file
 )
 
 missing=()

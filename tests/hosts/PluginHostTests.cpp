@@ -1,0 +1,321 @@
+// Loads the built VST3 and LV2 through JUCE's own hosting classes, as a JUCE-based host does.
+
+#include "XErrors.h"
+
+#include <processor/TuutomatProcessor.h>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages); // the event loop's own step
+}
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int blockSize = 256;
+constexpr auto lv2Uri = "https://velmovoro.com/plugins/tuutomat";
+
+std::unique_ptr<juce::AudioPluginFormat> makeFormat (const juce::String& name)
+{
+    if (name == "VST3")
+        return std::make_unique<juce::VST3PluginFormat>();
+
+    return std::make_unique<juce::LV2PluginFormat>();
+}
+
+// Events at sample positions, rendered in host-sized blocks
+struct Score
+{
+    std::vector<std::pair<int, juce::MidiMessage>> events;
+    int numSamples = (int) (0.5 * rate);
+};
+
+// Runs the message loop for a while, as a host's event loop would (runDispatchLoopUntil needs
+// modal loops, which the plug-in's build leaves off)
+void pumpMessages (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+
+    while (juce::Time::getMillisecondCounter() < end)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+}
+
+double rms (const juce::AudioBuffer<float>& buffer)
+{
+    double sum = 0.0;
+
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        sum += std::pow (buffer.getRMSLevel (channel, 0, buffer.getNumSamples()), 2.0f);
+
+    return std::sqrt (sum / buffer.getNumChannels());
+}
+
+class HostedPlugin : public testing::TestWithParam<const char*>
+{
+protected:
+    void SetUp() override
+    {
+        format = makeFormat (GetParam());
+        juce::OwnedArray<juce::PluginDescription> found;
+
+        if (juce::String (GetParam()) == "VST3")
+        {
+            // The bundle folder, three levels above the binary in Contents/<architecture>-linux
+            const auto bundle = juce::File (TUUTOMAT_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory();
+            format->findAllTypesForFile (found, bundle.getFullPathName());
+        }
+        else
+        {
+            const auto uris = format->searchPathsForPlugins (juce::FileSearchPath (TUUTOMAT_LV2_FOLDER), true, false);
+            ASSERT_TRUE (uris.contains (lv2Uri)) << uris.joinIntoString (" ");
+            format->findAllTypesForFile (found, lv2Uri);
+        }
+
+        ASSERT_EQ (found.size(), 1);
+        description = *found[0];
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> instantiate() const
+    {
+        juce::String error;
+        auto instance = format->createInstanceFromDescription (description, rate, blockSize, error);
+        EXPECT_NE (instance, nullptr) << error;
+
+        if (instance != nullptr)
+            instance->prepareToPlay (rate, blockSize);
+
+        return instance;
+    }
+
+    static juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, const Score& score)
+    {
+        juce::AudioBuffer<float> output (plugin.getTotalNumOutputChannels(), score.numSamples);
+        juce::AudioBuffer<float> block (std::max (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()),
+                                        blockSize);
+        juce::MidiBuffer midi;
+
+        for (int start = 0; start < score.numSamples; start += blockSize)
+        {
+            const auto numSamples = std::min (blockSize, score.numSamples - start);
+            midi.clear();
+
+            for (const auto& [position, message] : score.events)
+                if (position >= start && position < start + numSamples)
+                    midi.addEvent (message, position - start);
+
+            block.setSize (block.getNumChannels(), numSamples, false, false, true);
+            block.clear();
+            plugin.processBlock (block, midi);
+
+            for (int channel = 0; channel < output.getNumChannels(); ++channel)
+                output.copyFrom (channel, start, block, channel, 0, numSamples);
+        }
+
+        return output;
+    }
+
+    // Parameter changes and state travel through the format's own messages; let them arrive
+    static void settle (juce::AudioPluginInstance& plugin)
+    {
+        render (plugin, { {}, blockSize * 4 });
+        pumpMessages (50);
+    }
+
+    bool isLv2() const { return juce::String (GetParam()) == "LV2"; }
+
+    // The host's parameter for one of ours, found by its display name: a VST3 keeps our order,
+    // while JUCE's LV2 host puts its bypass first and sorts the rest by URI
+    juce::AudioProcessorParameter& parameter (juce::AudioPluginInstance& plugin, const juce::String& id) const
+    {
+        const auto name = reference.apvts.getParameter (id)->getName (100);
+
+        for (auto* candidate : plugin.getParameters())
+            if (candidate->getName (100) == name)
+                return *candidate;
+
+        ADD_FAILURE() << "no parameter " << name;
+        return *plugin.getParameters().getFirst();
+    }
+
+    static inline const Score note { { { 0, juce::MidiMessage::noteOn (1, 60, 0.8f) } } };
+
+    std::unique_ptr<juce::AudioPluginFormat> format;
+    juce::PluginDescription description;
+    TuutomatProcessor reference; // what the plug-in is in-process, for names and texts
+};
+
+TEST_P (HostedPlugin, IsFoundAndInstantiatedAsAnInstrument)
+{
+    EXPECT_EQ (description.name, "Tuutomat");
+    EXPECT_EQ (description.manufacturerName, "Velmo Voro");
+    EXPECT_TRUE (description.isInstrument);
+    EXPECT_EQ (description.numInputChannels, 0);
+    EXPECT_EQ (description.numOutputChannels, 2);
+
+    const auto plugin = instantiate();
+    ASSERT_NE (plugin, nullptr);
+    EXPECT_EQ (plugin->getTotalNumInputChannels(), 0);
+    EXPECT_EQ (plugin->getTotalNumOutputChannels(), 2);
+    EXPECT_TRUE (plugin->acceptsMidi());
+}
+
+TEST_P (HostedPlugin, ListsTheTwelveParametersWithTheirNamesAndTexts)
+{
+    const auto plugin = instantiate();
+    ASSERT_NE (plugin, nullptr);
+
+    const auto& ours = reference.getParameters();
+
+    for (int i = 0; i < ours.size(); ++i)
+    {
+        auto& own = *dynamic_cast<juce::RangedAudioParameter*> (ours[i]);
+        auto& theirs = parameter (*plugin, own.getParameterID());
+        const auto name = own.getName (100);
+
+        if (! isLv2())
+        {
+            // The VST3 shows our order and asks the plug-in for every text
+            EXPECT_EQ (plugin->getParameters()[i], &theirs) << name;
+            EXPECT_NEAR (theirs.getDefaultValue(), own.getDefaultValue(), 1.0e-5f) << name;
+
+            for (const auto value : { 0.0f, 0.25f, 0.5f, 1.0f, own.getDefaultValue() })
+                EXPECT_EQ (theirs.getText (value, 100), own.getText (value, 100)) << name << " at " << value;
+        }
+        else if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (&own))
+        {
+            // An LV2 host knows the texts of choices only, from their scale points
+            for (int index = 0; index < choice->choices.size(); ++index)
+                EXPECT_EQ (theirs.getText ((float) index / (float) (choice->choices.size() - 1), 100),
+                           choice->choices[index]) << name;
+        }
+        else
+        {
+            // ...and shows plain values in the parameter's own units
+            const auto& range = own.getNormalisableRange();
+            EXPECT_NEAR (theirs.getText (0.0f, 100).getFloatValue(), range.start, 1.0e-5f) << name;
+            EXPECT_NEAR (theirs.getText (1.0f, 100).getFloatValue(), range.end, 1.0e-5f) << name;
+            EXPECT_NEAR (theirs.getText (theirs.getDefaultValue(), 100).getFloatValue(),
+                         range.convertFrom0to1 (own.getDefaultValue()), 1.0e-5f) << name;
+        }
+    }
+
+    EXPECT_EQ (parameter (*plugin, "type").getText (0.0f, 100), "Trompete");
+    EXPECT_EQ (parameter (*plugin, "gain").getName (100), juce::String (juce::CharPointer_UTF8 ("Lautst\xc3\xa4rke")));
+}
+
+TEST_P (HostedPlugin, PlaysNotesAndFollowsWheelsAndParameters)
+{
+    const auto played = [this] (const Score& score, std::function<void (juce::AudioPluginInstance&)> prepare = {})
+    {
+        auto plugin = instantiate();
+
+        if (plugin == nullptr)
+            return juce::AudioBuffer<float>();
+
+        if (prepare)
+        {
+            prepare (*plugin);
+            settle (*plugin);
+        }
+
+        return render (*plugin, score);
+    };
+
+    const auto withFirst = [] (const juce::MidiMessage& message)
+    {
+        auto score = note;
+        score.events.insert (score.events.begin(), { 0, message });
+        return score;
+    };
+
+    const auto plain = played (note);
+    const auto again = played (note);
+    const auto bent = played (withFirst (juce::MidiMessage::pitchWheel (1, 16383)));
+    const auto wheeled = played (withFirst (juce::MidiMessage::controllerEvent (1, 1, 127)));
+    const auto quiet = played (note, [this] (juce::AudioPluginInstance& plugin) { parameter (plugin, "gain").setValueNotifyingHost (0.0f); });
+
+    ASSERT_EQ (plain.getNumChannels(), 2);
+    EXPECT_GT (rms (plain), 0.01);
+
+    const auto differs = [] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        auto difference = 0.0f;
+
+        for (int channel = 0; channel < a.getNumChannels(); ++channel)
+            for (int i = 0; i < a.getNumSamples(); ++i)
+                difference = std::max (difference, std::abs (a.getSample (channel, i) - b.getSample (channel, i)));
+
+        return difference;
+    };
+
+    EXPECT_EQ (differs (plain, again), 0.0f);     // a fresh instance plays the same
+    EXPECT_GT (differs (plain, bent), 1.0e-3f);   // pitch wheel
+    EXPECT_GT (differs (plain, wheeled), 1.0e-3f); // mod wheel
+    EXPECT_LT (juce::Decibels::gainToDecibels (rms (quiet) / rms (plain)), -12.0); // "Lautstärke" at -24 dB
+}
+
+TEST_P (HostedPlugin, RoundTripsItsStateIntoASecondInstance)
+{
+    const auto first = instantiate();
+    const auto second = instantiate();
+    ASSERT_TRUE (first != nullptr && second != nullptr);
+
+    parameter (*first, "type").setValueNotifyingHost (1.0f); // "Feuchter"
+    parameter (*first, "mode").setValueNotifyingHost (1.0f); // "Einmalig"
+    parameter (*first, "gain").setValueNotifyingHost (0.5f);
+    settle (*first);
+
+    juce::MemoryBlock state;
+    first->getStateInformation (state);
+    ASSERT_GT (state.getSize(), 0u);
+
+    second->setStateInformation (state.getData(), (int) state.getSize());
+    settle (*second);
+
+    for (auto* own : reference.getParameters())
+    {
+        const auto id = dynamic_cast<juce::RangedAudioParameter*> (own)->getParameterID();
+        EXPECT_NEAR (parameter (*second, id).getValue(), parameter (*first, id).getValue(), 1.0e-3f) << id;
+    }
+
+    EXPECT_EQ (parameter (*second, "type").getCurrentValueAsText(), "Feuchter");
+    EXPECT_EQ (parameter (*second, "mode").getCurrentValueAsText(), "Einmalig");
+}
+
+TEST_P (HostedPlugin, OpensAndClosesItsEditorRepeatedly)
+{
+    const auto plugin = instantiate();
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_TRUE (plugin->hasEditor());
+    countXErrors();
+
+    for (int round = 0; round < 3; ++round)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr) << "round " << round;
+
+        editor->setVisible (true);
+        editor->addToDesktop (0);
+        pumpMessages (300);
+
+        EXPECT_NE (editor->getPeer(), nullptr);
+        EXPECT_GE (editor->getWidth(), 735) << "round " << round;
+        EXPECT_GE (editor->getHeight(), 510) << "round " << round;
+
+        editor.reset();
+        pumpMessages (50);
+        EXPECT_EQ (plugin->getActiveEditor(), nullptr);
+    }
+
+    EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), 0);
+    EXPECT_EQ (xErrorCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, testing::Values ("VST3", "LV2"),
+                          [] (const auto& testInfo) { return std::string (testInfo.param); });
+} // namespace

@@ -1,0 +1,57 @@
+#include "XErrors.h"
+
+#include <X11/Xlib.h>
+
+#include <atomic>
+#include <initializer_list>
+
+namespace
+{
+std::atomic<int> errors { 0 };
+
+int countError (Display*, XErrorEvent*)
+{
+    ++errors;
+    return 0;
+}
+
+// Sets the display up as a desktop has it before any plug-in starts: Xlib ready for threads (the
+// plug-in talks to the display from its own threads too), and the atoms of the window-manager
+// protocols created, as a window manager does. JUCE asks for most of those only if they exist,
+// and a bare Xvfb has none. The connection stays open, so that the server keeps them.
+struct DesktopLikeDisplay
+{
+    DesktopLikeDisplay()
+    {
+        XInitThreads();
+        display = XOpenDisplay (nullptr);
+
+        if (display == nullptr)
+            return;
+
+        for (const auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE", "WM_STATE",
+                                  "_NET_WM_PING", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL",
+                                  "_NET_WM_WINDOW_TYPE_COMBO", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN",
+                                  "_NET_WM_STATE_FULLSCREEN", "_NET_FRAME_EXTENTS", "_NET_WORKAREA",
+                                  "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_FULLSCREEN",
+                                  "_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_CLOSE", "_MOTIF_WM_HINTS" })
+            XInternAtom (display, name, False);
+
+        XSync (display, False);
+    }
+
+    Display* display = nullptr;
+};
+
+const DesktopLikeDisplay desktop;
+} // namespace
+
+void countXErrors()
+{
+    XSetErrorHandler (countError);
+}
+
+int xErrorCount()
+{
+    return errors;
+}

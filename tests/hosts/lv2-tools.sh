@@ -1,0 +1,178 @@
+#!/usr/bin/env bash
+# Checks the built LV2 bundle with Debian's LV2 tools, then plays it in a real LV2 host: jalv on
+# a dummy JACK server, fed notes by jack_midiseq and recorded by jack_rec.
+# Usage: lv2-tools.sh FOLDER_WITH_TUUTOMAT.LV2 MAKER_EMAIL
+set -euo pipefail
+
+folder=$(cd "$1" && pwd)
+email=$2
+bundle=$folder/Tuutomat.lv2
+uri=https://velmovoro.com/plugins/tuutomat
+export LV2_PATH=$folder:/usr/lib/lv2
+
+work=$(mktemp -d)
+pids=()
+cleanup()
+{
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+check() # DESCRIPTION COMMAND...
+{
+    local what=$1; shift
+    if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
+}
+
+# --- lv2ls and lv2info list an instrument with no audio inputs -----------------------------------
+lv2ls > "$work/ls"
+check "lv2ls lists $uri" grep -qx "$uri" "$work/ls"
+
+lv2info "$uri" > "$work/info"
+check "lv2info: Instrument Plugin" grep -Eq "^\s*Class:\s+Instrument Plugin$" "$work/info"
+check "lv2info: name" grep -Eq "^\s*Name:\s+Tuutomat$" "$work/info"
+check "lv2info: author e-mail" grep -Eq "^\s*Author Email:\s+mailto:$email$" "$work/info"
+check "lv2info: author homepage" grep -Eq "^\s*Author Homepage:\s+https?://" "$work/info"
+
+# Ports as "INDEX TYPE..." lines, from the blocks lv2info prints per port
+awk '/^\tPort [0-9]+:/ { if (port != "") print port, types; port = $2; types = ""; next }
+     port != "" && /^\t\t(Type:|  +http)/ { types = types " " $NF }
+     END { if (port != "") print port, types }' "$work/info" > "$work/ports"
+audio_in=$(grep AudioPort "$work/ports" | grep -c InputPort || true)
+audio_out=$(grep AudioPort "$work/ports" | grep -c OutputPort || true)
+check "no audio inputs (found $audio_in)" test "$audio_in" -eq 0
+check "two audio outputs (found $audio_out)" test "$audio_out" -eq 2
+check "a MIDI/atom input port" grep -Eq "AtomPort.*InputPort|InputPort.*AtomPort" "$work/ports"
+
+# --- the twelve parameters in the Turtle: patch:writable, German labels, ranges, defaults ---------
+sordi "$bundle/dsp.ttl" > "$work/dsp.nt"
+
+# The object of one triple (SUBJECT as N-Triples writes it), literals unquoted, \u escapes decoded
+object()
+{
+    local line
+    line=$(grep -F "$1 <$2> " "$work/dsp.nt" | head -n 1) || return 1
+    line=${line#"$1 <$2> "}
+    line=${line% .}
+    line=${line%%^^*}
+    line=${line#\"}
+    line=${line%\"}
+    echo -e "$line"
+}
+
+lv2=http://lv2plug.in/ns/lv2core#
+while read -r id label minimum maximum default; do
+    subject="<$uri:$id>"
+    check "$id is patch:writable" grep -qF "<$uri> <http://lv2plug.in/ns/ext/patch#writable> $subject ." "$work/dsp.nt"
+    check "$id is an lv2:Parameter" test "$(object "$subject" http://www.w3.org/1999/02/22-rdf-syntax-ns#type)" = "<${lv2}Parameter>"
+    check "$id is labelled $label" test "$(object "$subject" http://www.w3.org/2000/01/rdf-schema#label)" = "$label"
+    check "$id minimum $minimum" test "$(object "$subject" "${lv2}minimum")" = "$minimum"
+    check "$id maximum $maximum" test "$(object "$subject" "${lv2}maximum")" = "$maximum"
+    check "$id default $default" test "$(object "$subject" "${lv2}default")" = "$default"
+done <<'TABLE'
+type Typ 0 3 0
+mode Spiel 0 1 0
+pressure Druck 0 1 0.6
+length Länge 0.2 8 3
+flutter Flattern 0 1 0.4
+wetness Feuchte 0 1 0.2
+tension Spannung 0 1 0.5
+cheeks Backen -1 1 0
+sag Absacker 0 1 0.4
+release Ausklang 0.01 2 0.15
+cabin Kabine 0 1 0.15
+gain Lautstärke -24 6 0
+TABLE
+
+writable=$(grep -cF "<$uri> <http://lv2plug.in/ns/ext/patch#writable> " "$work/dsp.nt" || true)
+check "twelve writable parameters (found $writable)" test "$writable" -eq 12
+
+# The choices' scale points carry their own values, as min and max do
+scale_points()
+{
+    grep -F "<$uri:$1> <${lv2}scalePoint> " "$work/dsp.nt" | awk '{ print $3 }' | while read -r node; do
+        echo "$(object "$node" http://www.w3.org/1999/02/22-rdf-syntax-ns#value)=$(object "$node" http://www.w3.org/2000/01/rdf-schema#label)"
+    done | sort | tr '\n' ' '
+}
+check "type scale points" test "$(scale_points type)" = "0=Trompete 1=Knatterer 2=Schleicher 3=Feuchter "
+check "mode scale points" test "$(scale_points mode)" = "0=Halten 1=Einmalig "
+
+# --- lv2_validate: nothing beyond what JUCE's generated data always carries -----------------------
+# Each error as "message | subject | predicate | object", blank nodes as _
+(cd "$bundle" && lv2_validate manifest.ttl dsp.ttl ui.ttl) > "$work/validate" 2>&1 || true
+awk '/^error: |^warning: / { if (entry != "") print entry; entry = $0; next }
+     /^$/ { next }
+     entry != "" && /^       / { sub (/^ +/, ""); if ($0 ~ /^b[0-9]+$/) $0 = "_"; entry = entry " | " $0; next }
+     { if (entry != "") print entry; entry = "" }
+     END { if (entry != "") print entry }' "$work/validate" > "$work/found"
+
+doap=http://usefulinc.com/ns/doap#
+cat > "$work/known" <<KNOWN
+error: Subject not in domain <${doap}Project> | $uri | ${doap}maintainer | _
+error: Subject not in domain <${doap}Project> | $uri | ${doap}release | _
+error: Object not in range <${lv2}ExtensionData> | $uri:UI | ${lv2}extensionData | http://lv2plug.in/ns/extensions/ui#noUserResize
+error: Object not in range <${lv2}Feature> | $uri:UI | ${lv2}optionalFeature | http://lv2plug.in/ns/ext/options#interface
+error: Subject not in domain <${lv2}Port> | $uri:mode | ${lv2}portProperty | ${lv2}enumeration
+error: Subject not in domain <${lv2}Port> | $uri:type | ${lv2}portProperty | ${lv2}enumeration
+error: Use of undefined property | _ | $uri:Program | 0
+error: Property <$uri:Program> has no label | _ | $uri:Program | 0
+KNOWN
+
+unexpected=$(grep -vxF -f "$work/known" "$work/found" || true)
+check "lv2_validate ran" grep -q "^Found .* errors\? among\|^Found 0 errors\|restrictions" "$work/validate"
+check "lv2_validate reports only JUCE's own $(wc -l < "$work/known") errors" test -z "$unexpected"
+[ -z "$unexpected" ] || { echo "unexpected lv2_validate output:"; echo "$unexpected"; }
+
+# --- jalv on a dummy JACK server plays notes ------------------------------------------------------
+export JACK_DEFAULT_SERVER=tuutomat-test-$$
+export JACK_NO_AUDIO_RESERVATION=1
+export JACK_NO_START_SERVER=1
+jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 > "$work/jackd.log" 2>&1 &
+pids+=($!)
+
+wait_for_port() # PORT
+{
+    for _ in $(seq 100); do
+        jack_lsp 2>/dev/null | grep -qx "$1" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+check "the dummy JACK server runs" wait_for_port system:playback_1
+
+# jalv reads commands from stdin and quits at its end: give it one that stays open
+mkfifo "$work/jalv-input"
+exec 3<>"$work/jalv-input"
+jalv -n tuutomat "$uri" < "$work/jalv-input" > "$work/jalv.log" 2>&1 &
+pids+=($!)
+check "jalv runs the plug-in" wait_for_port tuutomat:in
+
+# One second, looped: C4 for half a second, E4 from a quarter second
+jack_midiseq notes 48000 0 60 24000 12000 64 24000 > "$work/midiseq.log" 2>&1 &
+pids+=($!)
+check "jack_midiseq runs" wait_for_port notes:out
+
+peak() # WAV
+{
+    sox "$1" -n stat 2>&1 | awk '/^Maximum amplitude/ { print $3 }'
+}
+
+jack_rec -f "$work/before.wav" -d 0.5 tuutomat:audio_out_1 tuutomat:audio_out_2 > /dev/null 2>&1
+jack_connect notes:out tuutomat:in
+jack_rec -f "$work/notes.wav" -d 2 tuutomat:audio_out_1 tuutomat:audio_out_2 > /dev/null 2>&1
+
+before=$(peak "$work/before.wav")
+played=$(peak "$work/notes.wav")
+check "silent before the notes (peak $before)" awk "BEGIN { exit !($before == 0) }"
+check "the recording of the notes is not silent (peak $played)" awk "BEGIN { exit !($played > 0.05) }"
+
+echo
+if [ "$failures" -ne 0 ]; then
+    echo "$failures failed" >&2
+    [ -s "$work/jalv.log" ] && { echo "jalv said:"; cat "$work/jalv.log"; } >&2
+    exit 1
+fi
+echo "all LV2 tool checks passed"

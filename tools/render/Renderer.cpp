@@ -1,0 +1,126 @@
+#include <tools/render/Renderer.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace render
+{
+namespace
+{
+    juce::int64 toSamples (double seconds, double sampleRate)
+    {
+        return (juce::int64) std::llround (seconds * sampleRate);
+    }
+
+    // Counts how long the output has stayed below the silence level
+    class SilenceWatch
+    {
+    public:
+        explicit SilenceWatch (juce::int64 samplesNeeded) : needed (samplesNeeded) {}
+
+        // The number of the block's samples up to the one that completes the silence, or -1
+        int findEnd (const juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
+        {
+            for (int i = startSample; i < numSamples; ++i)
+            {
+                auto quiet = true;
+
+                for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+                    quiet = quiet && std::abs (buffer.getSample (channel, i)) < silenceLevel;
+
+                run = quiet ? run + 1 : 0;
+
+                if (run >= needed)
+                    return i + 1;
+            }
+
+            return -1;
+        }
+
+    private:
+        const juce::int64 needed;
+        juce::int64 run = 0;
+    };
+} // namespace
+
+juce::Result renderScore (juce::AudioProcessor& processor,
+                          const Score& score,
+                          const RenderOptions& options,
+                          juce::AudioFormatWriter& writer,
+                          Progress& progress)
+{
+    const auto rate = options.sampleRate;
+    const auto blockSize = options.blockSize;
+    const auto numChannels = std::max (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels());
+
+    const auto eventsEnd = toSamples (score.endSeconds, rate);
+    const auto untilSilent = ! options.tailSeconds.has_value();
+    const auto end = eventsEnd + toSamples (options.tailSeconds.value_or (maxTailSeconds), rate);
+    const auto knownSeconds = untilSilent ? 0.0 : (double) end / rate;
+    SilenceWatch silence (toSamples (silenceSeconds, rate));
+
+    processor.setNonRealtime (true);
+    processor.setRateAndBufferSizeDetails (rate, blockSize);
+    processor.prepareToPlay (rate, blockSize);
+
+    juce::AudioBuffer<float> buffer (numChannels, blockSize);
+    juce::MidiBuffer midi;
+    midi.ensureSize (4096);
+
+    auto nextEvent = 0;
+    auto result = juce::Result::ok();
+
+    for (juce::int64 position = 0; position < end;)
+    {
+        const auto numSamples = (int) std::min<juce::int64> (blockSize, end - position);
+
+        midi.clear();
+
+        for (; nextEvent < score.events.getNumEvents(); ++nextEvent)
+        {
+            const auto& message = score.events.getEventPointer (nextEvent)->message;
+            const auto sample = toSamples (message.getTimeStamp(), rate);
+
+            if (sample >= position + numSamples)
+                break;
+
+            if (! message.isMetaEvent())
+                midi.addEvent (message, (int) (sample - position));
+        }
+
+        buffer.setSize (numChannels, numSamples, false, false, true);
+        buffer.clear();
+        processor.processBlock (buffer, midi);
+
+        auto numToWrite = numSamples;
+        auto silent = false;
+
+        if (untilSilent && position + numSamples > eventsEnd)
+        {
+            const auto firstAfterEvents = (int) std::max<juce::int64> (0, eventsEnd - position);
+
+            if (const auto silentEnd = silence.findEnd (buffer, firstAfterEvents, numSamples); silentEnd >= 0)
+            {
+                numToWrite = silentEnd;
+                silent = true;
+            }
+        }
+
+        if (! writer.writeFromAudioSampleBuffer (buffer, 0, numToWrite))
+        {
+            result = juce::Result::fail ("cannot write the output file (is the disk full?)");
+            break;
+        }
+
+        position += numToWrite;
+        progress.update ((double) position / rate, knownSeconds);
+
+        if (silent)
+            break;
+    }
+
+    processor.releaseResources();
+    progress.finish();
+    return result;
+}
+} // namespace render

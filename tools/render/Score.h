@@ -1,0 +1,16 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+namespace render
+{
+// The events of a Standard MIDI File on one time line in seconds, its tempo map applied
+struct Score
+{
+    juce::MidiMessageSequence events;
+    double endSeconds = 0.0; // the time of the last event, meta events included
+};
+
+// Reads a type 0 or type 1 file; the error says what is wrong with it in one line
+juce::Result loadScore (const juce::File& file, Score& score);
+} // namespace render

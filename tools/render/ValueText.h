@@ -1,0 +1,15 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <optional>
+
+namespace render
+{
+// Reads a value for a parameter the way a user writes it and gives the plain value, snapped and
+// clamped to the parameter's range:
+// - a plain number in the parameter's own units ("0.6", "-6", or a choice index "1");
+// - one of the parameter's own value texts ("Knatterer", "endlos", "Üppig");
+// - a number with one of the units its texts use ("60 %", "-6 dB", "500 ms", "1.5 s").
+std::optional<float> plainValueFromText (const juce::RangedAudioParameter& parameter, const juce::String& text);
+} // namespace render
