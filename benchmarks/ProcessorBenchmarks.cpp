@@ -93,7 +93,7 @@ BENCHMARK (engineVoicesAlone)
     ->ArgNames ({ "voices", "type" })
     ->ArgsProduct ({ { 1, 32 }, { 0, 1, 2, 3 } });
 
-// No voice sounds: the reverb still runs on the silence, the gain and clipper on every sample.
+// No voice sounds and the reverb tail has ended: only the gain and clipper run.
 void processBlockIdle (benchmark::State& state)
 {
     TuutomatProcessor processor;
@@ -112,5 +112,31 @@ void processBlockIdle (benchmark::State& state)
 }
 
 BENCHMARK (processBlockIdle);
+
+// No voice sounds but the reverb tail still rings: the first 300 blocks after a short note ended.
+void processBlockReverbTail (benchmark::State& state)
+{
+    TuutomatProcessor processor;
+    setParameter (processor, "release", 0.01f);
+    processor.prepareToPlay (sampleRate, blockSize);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    midi.addEvent (juce::MidiMessage::noteOff (1, 60), blockSize / 2);
+
+    for (int block = 0; block < 8; ++block) // the note ends within these blocks
+        processor.processBlock (buffer, midi);
+
+    for (auto _ : state)
+    {
+        processor.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    reportRates (state, 0);
+}
+
+BENCHMARK (processBlockReverbTail)->Iterations (300)->Repetitions (20)->ReportAggregatesOnly (true);
 
 } // namespace
