@@ -8,19 +8,19 @@ namespace
     const juce::Identifier valueKey { "value" };
     const juce::Identifier parameterTag { "PARAM" };
 
-    // The framework turns the text into a string without checking it, and a truncated or
-    // malformed UTF-8 sequence makes it read past the end of the data. So the very bytes it
+    // getXmlFromBinary copies the text unchecked, and at a truncated or malformed UTF-8 sequence
+    // the XML parser steps over the text's end and reads past its buffer. So the very bytes it
     // would take (from offset 8, at most the stored length and what is present, up to the first
-    // zero) are checked first.
+    // zero) are checked first; blocks without such text it refuses itself.
     bool hasValidText (const void* data, int sizeInBytes)
     {
         if (sizeInBytes <= 8)
             return true;
 
         const auto storedLength = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+        const auto textSize = juce::jmin (sizeInBytes - 8, storedLength);
 
-        return juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data) + 8,
-                                                      juce::jmin (sizeInBytes - 8, storedLength));
+        return textSize <= 0 || juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data) + 8, textSize);
     }
 
     // NaN passes every clamp untouched: such a value loads the parameter's default instead, and
@@ -47,12 +47,11 @@ namespace
     // The state object resets a parameter that has no child in the new state to its default; a
     // parameter the loaded state lacks keeps its current value instead. The added children follow
     // in the sorted order of a fresh state.
-    void appendMissingParameters (juce::ValueTree& state, juce::AudioProcessorValueTreeState& apvts,
-                                  const juce::Array<juce::AudioProcessorParameter*>& parameters)
+    void appendMissingParameters (juce::ValueTree& state, juce::AudioProcessorValueTreeState& apvts)
     {
         juce::StringArray missingIds;
 
-        for (auto* parameter : parameters)
+        for (auto* parameter : apvts.processor.getParameters())
             if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
                 if (! state.getChildWithProperty (idKey, ranged->paramID).isValid())
                     missingIds.add (ranged->paramID);
@@ -84,6 +83,6 @@ void TuutomatProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     auto state = juce::ValueTree::fromXml (*xml);
     replaceNonFiniteValues (state, apvts);
-    appendMissingParameters (state, apvts, getParameters());
+    appendMissingParameters (state, apvts);
     apvts.replaceState (state);
 }

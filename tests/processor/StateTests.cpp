@@ -373,6 +373,8 @@ namespace
             { "lead byte before the end", blockWithText (validText + "\xe2") },
             { "lead byte before the cut", leadByteBeforeTheCut },
             { "four-byte lead at the end", blockWithText (validText + "\xf0\x9f") },
+            { "lead byte ending an open value", blockWithText (validText.substr (0, validText.find ("\"/>")) + "\xe2") },
+            { "lead byte ending an open root", blockWithText ("<TUUTOMAT>\xf0") },
             { "stray byte in a value", blockWithText (stateText (paramText ("gain", "-3\xff"))) },
             { "lone continuation byte", blockWithText (validText + " \x80") },
             { "overlong lead", blockWithText (stateText (paramText ("gain\xfe", "-3"))) },
