@@ -69,3 +69,11 @@ juce::SynthesiserVoice* StealingSynthesiser::findVoiceToSteal (juce::Synthesiser
     jassert (low != nullptr);
     return top != nullptr ? top : low;
 }
+
+void StealingSynthesiser::allNotesOff (int midiChannel, bool allowTailOff)
+{
+    juce::Synthesiser::allNotesOff (midiChannel, allowTailOff);
+
+    for (auto* voice : voices)
+        voice->setSustainPedalDown (false);
+}

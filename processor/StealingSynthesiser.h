@@ -14,6 +14,10 @@ public:
 
     StealingSynthesiser() = default;
 
+    // The framework forgets the channels' sustain pedals here but not the voices' copies of them,
+    // which a later note-off trips over; the voices forget them too.
+    void allNotesOff (int midiChannel, bool allowTailOff) override;
+
 protected:
     juce::SynthesiserVoice* findVoiceToSteal (juce::SynthesiserSound* soundToPlay,
                                               int midiChannel,

@@ -20,11 +20,6 @@ constexpr float centreGain = 0.42f;
 // full scale.
 constexpr float peakSample = 0.99999994f;
 
-// juce::Reverb's denormal guard (add and subtract 0.1) leaves its tail circling at about -120 dB
-// for ever. A tail that stays below -100 dB, under the last bit of 16-bit audio, for this long has
-// ended.
-constexpr float reverbFloor = 1.0e-5f;
-constexpr double reverbQuietSeconds = 0.1;
 
 // Enough for thousands of short events in one block; the buffer never shrinks once grown.
 constexpr size_t reservedMidiBytes = 64 * 1024;
@@ -293,7 +288,7 @@ void TuutomatProcessor::prepareToPlay (double sampleRate, int)
     reverb.setSampleRate (sampleRate);
     reverb.reset();
     reverbAtRest = true;
-    reverbQuietSamples = 0;
+    reverbSilentInputSamples = 0;
     reverbSettlingSamples = reverbSmoothingSamples;
 
     outputGain.reset (sampleRate, 0.02);
@@ -353,6 +348,14 @@ void TuutomatProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     const auto numChannels = buffer.getNumChannels();
 
     buffer.clear();
+
+    // Before the first prepareToPlay the voices have no sample rate to play at
+    if (synth.getSampleRate() <= 0.0)
+    {
+        midiMessages.clear();
+        return;
+    }
+
     updateParameters();
 
     blockMidi.clear();
@@ -385,8 +388,10 @@ void TuutomatProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     midiMessages.clear();
 }
 
-// Once the voices are silent and the tail has ended, the reverb is cleared. While it is clear, its
-// input silent and its smoothers settled, running it would only give zeros, so it is skipped.
+// juce::Reverb's denormal guard (add and subtract 0.1) leaves its tail circling at about -120 dB
+// for ever. So once its input has been silent for the whole tail length, the reverb is cleared;
+// while it is clear, its input silent and its smoothers settled, running it would only give
+// zeros, so it is skipped.
 void TuutomatProcessor::applyReverb (juce::AudioBuffer<float>& buffer)
 {
     const auto numSamples = buffer.getNumSamples();
@@ -402,25 +407,10 @@ void TuutomatProcessor::applyReverb (juce::AudioBuffer<float>& buffer)
         reverb.processMono (buffer.getWritePointer (0), numSamples);
 
     reverbSettlingSamples = std::max (0, reverbSettlingSamples - numSamples);
+    reverbSilentInputSamples = inputSilent ? reverbSilentInputSamples + numSamples : 0;
+    reverbAtRest = reverbAtRest && inputSilent;
 
-    if (! inputSilent)
-    {
-        reverbAtRest = false;
-        reverbQuietSamples = 0;
-        return;
-    }
-
-    if (reverbAtRest)
-        return;
-
-    auto peak = 0.0f;
-
-    for (int channel = 0; channel < std::min (numChannels, 2); ++channel)
-        peak = std::max (peak, buffer.getMagnitude (channel, 0, numSamples));
-
-    reverbQuietSamples = peak < reverbFloor ? reverbQuietSamples + numSamples : 0;
-
-    if (reverbQuietSamples >= static_cast<int> (reverbQuietSeconds * currentSampleRate))
+    if (! reverbAtRest && reverbSilentInputSamples >= static_cast<int> (getTailLengthSeconds() * currentSampleRate))
     {
         reverb.reset();
         reverbAtRest = true;

@@ -71,10 +71,10 @@ private:
     std::atomic<float>* cabinParam;
     std::atomic<float>* gainParam;
 
-    // Whether the reverb holds nothing but silence, how long its tail has been inaudible, and how
+    // Whether the reverb holds nothing but silence, how long its input has been silent, and how
     // many samples its gain smoothers still need after a change of settings
     bool reverbAtRest = true;
-    int reverbQuietSamples = 0;
+    int reverbSilentInputSamples = 0;
     int reverbSettlingSamples = 0;
     int reverbSmoothingSamples = 442;
     double currentSampleRate = 44100.0;

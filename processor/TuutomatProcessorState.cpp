@@ -1,6 +1,8 @@
 #include <processor/TuutomatProcessor.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace
 {
@@ -8,11 +10,13 @@ namespace
     const juce::Identifier valueKey { "value" };
     const juce::Identifier parameterTag { "PARAM" };
 
-    // getXmlFromBinary copies the text unchecked, and at a truncated or malformed UTF-8 sequence
-    // the XML parser steps over the text's end and reads past its buffer. So the very bytes it
-    // would take (from offset 8, at most the stored length and what is present, up to the first
-    // zero) are checked first; blocks without such text it refuses itself.
-    bool hasValidText (const void* data, int sizeInBytes)
+    // The framework's XML parser misbehaves on two kinds of text: at a truncated or malformed
+    // UTF-8 sequence it steps over the text's end and reads past its buffer, and at a processing
+    // instruction followed by text inside an element it loops for ever. So the very bytes
+    // getXmlFromBinary would take (from offset 8, at most the stored length and what is present,
+    // up to the first zero) are checked first; blocks without such text it refuses itself. The
+    // state never holds a processing instruction beyond the leading declaration.
+    bool hasReadableText (const void* data, int sizeInBytes)
     {
         if (sizeInBytes <= 8)
             return true;
@@ -20,7 +24,26 @@ namespace
         const auto storedLength = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
         const auto textSize = juce::jmin (sizeInBytes - 8, storedLength);
 
-        return textSize <= 0 || juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data) + 8, textSize);
+        if (textSize <= 0)
+            return true;
+
+        const auto* text = static_cast<const char*> (data) + 8;
+
+        if (! juce::CharPointer_UTF8::isValidString (text, textSize))
+            return false;
+
+        const auto* end = std::find (text, text + textSize, '\0');
+        const char instruction[] = { '<', '?' };
+        return std::search (text + 1, end, std::begin (instruction), std::end (instruction)) == end;
+    }
+
+    // Text between the elements means nothing in the state, and a value tree cannot hold it.
+    void removeText (juce::XmlElement& element)
+    {
+        element.deleteAllTextElements();
+
+        for (auto* child : element.getChildIterator())
+            removeText (*child);
     }
 
     // NaN passes every clamp untouched: such a value loads the parameter's default instead, and
@@ -73,7 +96,7 @@ void TuutomatProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void TuutomatProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (! hasValidText (data, sizeInBytes))
+    if (! hasReadableText (data, sizeInBytes))
         return;
 
     const auto xml = getXmlFromBinary (data, sizeInBytes);
@@ -81,6 +104,7 @@ void TuutomatProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
         return;
 
+    removeText (*xml);
     auto state = juce::ValueTree::fromXml (*xml);
     replaceNonFiniteValues (state, apvts);
     appendMissingParameters (state, apvts);

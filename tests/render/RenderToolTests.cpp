@@ -191,6 +191,7 @@ protected:
         arguments.insert (1, midi.isEmpty() ? song : midi);
         arguments.add ("--out");
         arguments.add (file (name).getFullPathName());
+        arguments.add ("--quiet"); // a slow machine would otherwise see progress lines
 
         const auto result = run (arguments);
         EXPECT_EQ (result.exitCode, 0) << result.err;

@@ -25,6 +25,10 @@ juce::Result loadScore (const juce::File& file, Score& score)
     if (! midiFile.readFrom (stream, true, &fileType))
         return juce::Result::fail (name + " is not a Standard MIDI File");
 
+    // A division of 0 ticks (per quarter note or per SMPTE frame) gives no time at all
+    if (const auto division = midiFile.getTimeFormat(); (division >= 0 ? division : (division & 0xff)) == 0)
+        return juce::Result::fail (name + " has a time division of 0 ticks");
+
     // Type 2 holds independent patterns that must not sound at once
     if (fileType != 0 && fileType != 1)
         return juce::Result::fail (name + " is a type " + juce::String (fileType)
