@@ -1,0 +1,55 @@
+#include <juce_events/juce_events.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+// The framework's standalone application, started from here so that SIGINT and SIGTERM (a
+// desktop logout, a service manager stopping it) end it as the user's quit does, which saves
+// the plug-in's state. Left alone, the framework dies on SIGTERM and quits without saving on
+// SIGINT.
+juce::JUCEApplicationBase* juce_CreateApplication();
+
+namespace
+{
+    int quitPipe[2] { -1, -1 };
+
+    // Runs inside the signal: write is async-signal-safe, and the message thread does the rest.
+    void requestQuit (int)
+    {
+        const char byte = 0;
+        [[maybe_unused]] const auto written = ::write (quitPipe[1], &byte, 1);
+    }
+
+    // Called once the framework has set up its message loop and its own SIGINT handler, which
+    // this replaces.
+    void quitOnSignals()
+    {
+        if (::pipe2 (quitPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+            return;
+
+        juce::LinuxEventLoop::registerFdCallback (quitPipe[0], [] (int fd)
+        {
+            char bytes[16];
+            while (::read (fd, bytes, sizeof (bytes)) > 0) {}
+
+            if (auto* app = juce::JUCEApplicationBase::getInstance())
+                app->systemRequestedQuit();
+        });
+
+        struct sigaction action {};
+        action.sa_handler = requestQuit;
+        sigemptyset (&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction (SIGINT, &action, nullptr);
+        sigaction (SIGTERM, &action, nullptr);
+    }
+}
+
+int main (int argc, char* argv[])
+{
+    juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
+    const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    quitOnSignals();
+    return juce::JUCEApplicationBase::main (argc, const_cast<const char**> (argv));
+}
