@@ -1,3 +1,5 @@
+#include "FailOnJuceAssertion.h"
+
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
@@ -10,6 +12,17 @@
 // ends) ends the program with a failing status.
 namespace
 {
+    std::vector<const char*> inputAssertions;
+
+    bool judgesInput (const juce::String& message)
+    {
+        for (const auto* place : inputAssertions)
+            if (message.endsWith (place))
+                return true;
+
+        return false;
+    }
+
     class FailingAssertionLogger final : public juce::Logger
     {
     public:
@@ -20,7 +33,7 @@ namespace
         {
             std::cerr << message << std::endl;
 
-            if (! message.startsWith ("JUCE Assertion failure"))
+            if (! message.startsWith ("JUCE Assertion failure") || judgesInput (message))
                 return;
 
             if (testing::UnitTest::GetInstance()->current_test_info() != nullptr)
@@ -31,4 +44,15 @@ namespace
     };
 
     FailingAssertionLogger logger;
+}
+
+ScopedInputAssertions::ScopedInputAssertions (std::initializer_list<const char*> places)
+    : previous (inputAssertions)
+{
+    inputAssertions.insert (inputAssertions.end(), places);
+}
+
+ScopedInputAssertions::~ScopedInputAssertions()
+{
+    inputAssertions = previous;
 }

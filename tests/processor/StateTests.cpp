@@ -1,4 +1,5 @@
 #include <processor/TuutomatProcessor.h>
+#include <tests/FailOnJuceAssertion.h>
 
 #include <gtest/gtest.h>
 
@@ -506,6 +507,8 @@ namespace
 
     TEST_F (StateTest, RandomAndMutatedBlocksNeverBreakTheState)
     {
+        // The XML parser asserts on the invalid element names that mutation makes, and reads on
+        const ScopedInputAssertions invalidNames { "juce_XmlElement.cpp:72", "juce_XmlElement.cpp:103" };
         BlockFuzzer fuzzer;
         int usable = 0;
 

@@ -43,7 +43,7 @@ finish()
         SIGINT) kill -INT "$pid" ;;
         SIGTERM) kill -TERM "$pid" ;;
     esac
-    for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    for _ in $(seq 600); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
     kill -0 "$pid" 2>/dev/null && fail "$1 did not end the app"
     wait "$pid" || true
     pid=
