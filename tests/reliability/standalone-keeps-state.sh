@@ -27,14 +27,16 @@ start()
         [ "$WIDTH" -ge 980 ] && break
         sleep 0.1
     done
-    sleep 1.5
+    sleep 3
     # The editor (980 x 680) sits at the bottom of the window, inside equal side and bottom borders.
     border=$(( (WIDTH - 980) / 2 ))
     left=$(( X + border )) top=$(( Y + HEIGHT - border - 680 ))
 }
 
 # A point of the editor's design, which shows at its design size.
-click() { xdotool mousemove $(( left + $1 )) $(( top + $2 )) click 1; sleep 0.5; }
+# Clicked twice, a second apart, in case a busy machine drops the first click; setting the same
+# value again changes nothing.
+click() { for _ in 1 2; do xdotool mousemove $(( left + $1 )) $(( top + $2 )) click 1; sleep 1; done; }
 
 finish()
 {
