@@ -1,3 +1,5 @@
+#include "PaintBenchmark.h"
+
 #include <editor/CushionBench.h>
 
 #include <benchmark/benchmark.h>
@@ -8,8 +10,6 @@ namespace
     // speech bubbles showing) into a software image, at the given scale.
     void benchPaint (benchmark::State& state)
     {
-        const auto scale = (float) state.range (0);
-
         juce::MidiKeyboardState keyboardState;
         std::atomic<float> type { 1.0f };
         CushionBench bench (keyboardState, &type);
@@ -22,16 +22,7 @@ namespace
         for (int tick = 0; tick < 20; ++tick)
             bench.timerCallback();
 
-        juce::Image image (juce::Image::ARGB, juce::roundToInt (948 * scale), juce::roundToInt (226 * scale),
-                           true, juce::SoftwareImageType());
-        juce::Graphics g (image);
-        g.addTransform (juce::AffineTransform::scale (scale));
-
-        for (auto _ : state)
-        {
-            bench.paintEntireComponent (g, false);
-            benchmark::DoNotOptimize (image.getPixelAt (474, 113));
-        }
+        paintRepeatedly (state, bench);
     }
 
     // What an idle bench costs per timer tick: no cushion moves, so no repaint is asked for.

@@ -1,3 +1,5 @@
+#include "PaintBenchmark.h"
+
 #include <editor/TuutomatEditor.h>
 
 #include <benchmark/benchmark.h>
@@ -8,20 +10,9 @@ namespace
     // into a software image, at the design size times the given scale.
     void canvasPaint (benchmark::State& state)
     {
-        const auto scale = (float) state.range (0);
         TuutomatEditor::Content content;
         content.setSize (980, 680);
-
-        juce::Image image (juce::Image::ARGB, juce::roundToInt (980 * scale), juce::roundToInt (680 * scale),
-                           true, juce::SoftwareImageType());
-        juce::Graphics g (image);
-        g.addTransform (juce::AffineTransform::scale (scale));
-
-        for (auto _ : state)
-        {
-            content.paintEntireComponent (g, false);
-            benchmark::DoNotOptimize (image.getPixelAt (490, 340));
-        }
+        paintRepeatedly (state, content);
     }
 }
 
