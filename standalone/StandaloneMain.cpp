@@ -1,5 +1,9 @@
-#include <juce_events/juce_events.h>
+// The X headers let this file ask the framework's window system whether it has a display
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -44,12 +48,28 @@ namespace
         sigaction (SIGINT, &action, nullptr);
         sigaction (SIGTERM, &action, nullptr);
     }
+
+    // Without an X server the framework's standalone window dereferences a null display.
+    bool hasDisplay()
+    {
+        if (juce::XWindowSystem::getInstance()->getDisplay() != nullptr)
+            return true;
+
+        const auto* name = std::getenv ("DISPLAY");
+        std::fprintf (stderr, "Tuutomat: cannot open the X display %s; the app needs a graphical session\n",
+                      name != nullptr && *name != 0 ? name : "(DISPLAY is not set)");
+        return false;
+    }
 }
 
 int main (int argc, char* argv[])
 {
     juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+
+    if (! hasDisplay())
+        return 1;
+
     quitOnSignals();
     return juce::JUCEApplicationBase::main (argc, const_cast<const char**> (argv));
 }
