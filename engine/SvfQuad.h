@@ -4,9 +4,15 @@
 
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 namespace tuut
 {
+
+// SvfQuad moves the pairs ic1, ic2 and band, low of a section as one 8-byte value each.
+static_assert (std::is_standard_layout_v<Svf>);
+static_assert (offsetof (Svf, ic2) == offsetof (Svf, ic1) + sizeof (float));
+static_assert (offsetof (Svf, low) == offsetof (Svf, band) + sizeof (float));
 
 // Three or four filter sections that share one input, stepped together in the lanes of one vector.
 // Each lane performs exactly the single-precision operations of Svf::process, so the results are

@@ -6,14 +6,6 @@
 namespace tuut
 {
 
-namespace
-{
-
-constexpr float kPi = 3.14159265f;
-constexpr float kTwoPi = 6.28318531f;
-constexpr int kControlPeriod = 16;
-
-// The character of one sound type.
 struct TypeConstants
 {
     float puffLevel;
@@ -26,6 +18,13 @@ struct TypeConstants
     float brightness;
     float flutterLimit;
 };
+
+namespace
+{
+
+constexpr float kPi = 3.14159265f;
+constexpr float kTwoPi = 6.28318531f;
+constexpr int kControlPeriod = 16;
 
 constexpr TypeConstants typeConstants[] = {
     { 1.0f, 0.08f, 0.0f, 0.55f, 0.6f, 1.0f, 0.0f, 1.0f, 1.0f },   // trumpet
@@ -124,33 +123,42 @@ void Voice::start (const VoiceInputs& inputs, int newNote, float newVelocity, fl
 
 void Voice::updateControl (bool init)
 {
-    const auto& c = constantsFor (params.type);
-    const auto dt = static_cast<float> (kControlPeriod) / sampleRate;
+    const auto& type = constantsFor (params.type);
+    const auto controlSeconds = static_cast<float> (kControlPeriod) / sampleRate;
 
     if (! init)
-        elapsed += dt;
+        elapsed += controlSeconds;
 
-    const auto t = elapsed;
-    const auto P = params.pressure;
-    const auto T = params.tension;
-    const auto v = velocity;
+    const auto fade = updateNoteLength();
+    const auto drivenPressure = fade * params.pressure;
+    const auto fundamentalFrequency = updatePitch (controlSeconds);
 
-    // Note length
+    updateFilters (type, fundamentalFrequency, drivenPressure);
+    updatePuffs (type, fundamentalFrequency);
+    updateFlutter (type, fundamentalFrequency);
+    updateWetLayer (type);
+    updateEnvelope (fade);
+}
+
+float Voice::updateNoteLength()
+{
     const auto endless = params.length >= 7.99f && ! oneShot;
-    const auto L = std::max (std::min (params.length, kEndlessLength), 0.2f);
+    const auto length = std::max (std::min (params.length, kEndlessLength), 0.2f);
 
-    if (! released && ! endless && t >= L)
+    if (! released && ! endless && elapsed >= length)
     {
         released = true;
         autoReleased = true;
     }
 
-    // Pressure fade
-    const auto fade =
-        endless ? 1.0f - 0.15f * (1.0f - std::exp (-t / 3.0f)) : 1.0f - 0.3f * std::min (t / L, 1.0f);
-    const auto dP = fade * P;
+    // The pressure fades over the length, or levels off at 0.85 when the note is endless
+    return endless ? 1.0f - 0.15f * (1.0f - std::exp (-elapsed / 3.0f))
+                   : 1.0f - 0.3f * std::min (elapsed / length, 1.0f);
+}
 
-    // Pitch wander, a new random target every 0.15 s
+float Voice::updatePitch (float controlSeconds)
+{
+    // Wander towards a new random target every 0.15 s
     const auto countdown = wanderCountdown;
     wanderCountdown = countdown - 1;
 
@@ -162,78 +170,96 @@ void Voice::updateControl (bool init)
 
     wander = wander + (wanderTarget - wander) * 0.02f;
 
-    vibratoPhase = vibratoPhase + 5.5f * dt;
+    vibratoPhase = vibratoPhase + 5.5f * controlSeconds;
 
     if (vibratoPhase > 1.0f)
         vibratoPhase -= 1.0f;
 
-    const auto vs = 0.5f * v + 0.5f;
-
-    // Pitch: a flat onset rising within 50 ms, wander, vibrato and the sag of the release. With the
+    // A flat onset rising within 50 ms, wander, vibrato and the sag of the release. With the
     // wheel at rest the vibrato term is zero whatever the sine, so the sine is skipped.
-    const auto r = releaseProgress;
+    const auto pressure = params.pressure;
     const auto vibrato = modWheel != 0.0f ? 0.9f * modWheel * std::sin (kTwoPi * vibratoPhase) : 0.0f;
-    const auto pitch = static_cast<float> (note) + bend - (3.0f * P + 0.5f) * vs * std::exp (-t / 0.05f) +
-                       0.12f * params.flutter * wander + vibrato - 14.0f * params.sag * r * std::sqrt (r);
-    const auto f0 = 440.0f * std::exp2 ((pitch - 69.0f) / 12.0f);
+    const auto pitch = static_cast<float> (note) + bend
+                       - (3.0f * pressure + 0.5f) * velocityScale() * std::exp (-elapsed / 0.05f)
+                       + 0.12f * params.flutter * wander + vibrato
+                       - 14.0f * params.sag * releaseProgress * std::sqrt (releaseProgress);
+    return 440.0f * std::exp2 ((pitch - 69.0f) / 12.0f);
+}
 
-    updateSettledValues (c.brightness);
-    const auto ch = cheeksFactor;
-    const auto lo = note < 36 ? 1.0f : 1.0f - std::min (1.0f, static_cast<float> (note - 36) / 36.0f);
+void Voice::updateFilters (const TypeConstants& type, float fundamentalFrequency, float drivenPressure)
+{
+    updateSettledValues (type.brightness);
 
-    const auto bodyFrequency =
-        std::max (2.5f * f0, (1900.0f * T + 650.0f) / ch * c.brightness * (0.8f * dP + 0.6f));
-    body.setCoefficients (prewarp (clampFrequency (bodyFrequency, sampleRate), sampleRate),
-                          1.0f / (2.2f * T + 0.6f));
-    const auto g0 = prewarp (clampFrequency (f0, sampleRate), sampleRate);
-    fundamental.setCoefficients (g0, 1.0f / 1.5f);
-    whistle.setCoefficients (g0, 1.0f / 30.0f);
+    const auto tension = params.tension;
+    const auto bodyFrequency = std::max (2.5f * fundamentalFrequency, (1900.0f * tension + 650.0f) / cheeksFactor
+                                                                          * type.brightness * (0.8f * drivenPressure + 0.6f));
+    body.setCoefficients (prewarp (clampFrequency (bodyFrequency, sampleRate), sampleRate), 1.0f / (2.2f * tension + 0.6f));
 
-    noiseLevel = c.noise * (dP + 0.5f);
-    whistleLevel = c.whistle * (dP + 0.8f);
-    pulseLevel = c.puffLevel;
+    const auto fundamentalWarp = prewarp (clampFrequency (fundamentalFrequency, sampleRate), sampleRate);
+    fundamental.setCoefficients (fundamentalWarp, 1.0f / 1.5f);
+    whistle.setCoefficients (fundamentalWarp, 1.0f / 30.0f);
 
-    // Flutter
-    const auto flutterRate =
-        std::min (std::max (f0 / 3.0f, 4.0f), (22.0f * params.flutter + 8.0f) * c.flutterLimit);
+    noiseSections.setCoefficients (noiseTone, whistle, splash, burst);
+    excitationSections.setCoefficients (body, fundamental, cheeksResonance);
+
+    pulseLevel = type.puffLevel;
+    noiseLevel = type.noise * (drivenPressure + 0.5f);
+    whistleLevel = type.whistle * (drivenPressure + 0.8f);
+}
+
+void Voice::updatePuffs (const TypeConstants& type, float fundamentalFrequency)
+{
+    const auto tension = params.tension;
+    targetIncrement = fundamentalFrequency / sampleRate;
+
+    if (! (targetIncrement < 0.45f))
+        targetIncrement = 0.45f;
+
+    // A tighter sphincter gives shorter puffs, but never shorter than six samples
+    openFraction = std::max (std::clamp (type.puffWidth + 0.72f - 0.48f * tension, 0.18f, 0.9f),
+                             std::min (6.0f * targetIncrement, 0.9f));
+
+    // Low notes jitter less in period and lean more on the fundamental
+    const auto lowness = note < 36 ? 1.0f : 1.0f - std::min (1.0f, static_cast<float> (note - 36) / 36.0f);
+    ampJitterDepth = 0.35f * params.flutter * type.irregularity;
+    periodJitterDepth = 0.004f * params.flutter * type.irregularity * (1.0f - 0.6f * lowness);
+    lowBoost = 0.8f * lowness + 0.3f;
+}
+
+void Voice::updateFlutter (const TypeConstants& type, float fundamentalFrequency)
+{
+    const auto flutterRate = std::min (std::max (fundamentalFrequency / 3.0f, 4.0f),
+                                       (22.0f * params.flutter + 8.0f) * type.flutterLimit);
     flutterIncrement = flutterRate / sampleRate;
-    flutterDepth = std::min (0.55f * params.flutter * c.flutterDepth, 0.9f);
+    flutterDepth = std::min (0.55f * params.flutter * type.flutterDepth, 0.9f);
 
-    // The drive and the release change only with the settings, so their functions are evaluated
-    // only then.
-    const auto newDrive = 2.5f * P * v + 1.0f + T;
+    // The drive changes only with the settings, so its tanh is evaluated only then
+    const auto newDrive = 2.5f * params.pressure * velocity + 1.0f + params.tension;
 
     if (newDrive != drive)
     {
         drive = newDrive;
         driveTanh = std::tanh (drive);
     }
+}
 
-    targetIncrement = f0 / sampleRate;
-
-    if (! (targetIncrement < 0.45f))
-        targetIncrement = 0.45f;
-
-    // A tighter sphincter gives shorter puffs, but never shorter than six samples
-    openFraction = std::max (std::clamp (c.puffWidth + 0.72f - 0.48f * T, 0.18f, 0.9f),
-                             std::min (6.0f * targetIncrement, 0.9f));
-
-    ampJitterDepth = 0.35f * params.flutter * c.irregularity;
-    periodJitterDepth = 0.004f * params.flutter * c.irregularity * (1.0f - 0.6f * lo);
-    lowBoost = 0.8f * lo + 0.3f;
-
-    // Wet layer
-    const auto W = c.wetness * params.wetness;
+void Voice::updateWetLayer (const TypeConstants& type)
+{
+    const auto pressure = params.pressure;
+    const auto wetness = type.wetness * params.wetness;
     cheeksLevel = 0.25f * (params.cheeks + 1.0f);
-    splashLevel = 0.35f * W;
-    bubbleChance = (0.6f * P + 0.4f) * 16.0f * W / sampleRate;
+    splashLevel = 0.35f * wetness;
+    bubbleChance = (0.6f * pressure + 0.4f) * 16.0f * wetness / sampleRate;
+    bubbleLevel = 0.22f * velocityScale();
+    burstLevel = 0.5f * pressure * velocity * std::exp (-elapsed / 0.035f);
+}
 
-    bubbleLevel = 0.22f * vs;
-    burstLevel = 0.5f * P * v * std::exp (-t / 0.035f);
-
+void Voice::updateEnvelope (float fade)
+{
     // Attack from 30 ms at no pressure down to 4 ms at full pressure
-    attackStep = 1.0f / ((0.03f - 0.026f * P) * sampleRate);
+    attackStep = 1.0f / ((0.03f - 0.026f * params.pressure) * sampleRate);
 
+    // The release changes only with the settings, so its exp is evaluated only then
     const auto tau = std::max (params.release / 3.0f, autoReleased ? 0.1f : 0.005f);
     const auto newReleaseSamples = tau * sampleRate;
 
@@ -243,11 +269,13 @@ void Voice::updateControl (bool init)
         releaseCoef = std::exp (-1.0f / releaseSamples);
     }
 
-    noiseSections.setCoefficients (noiseTone, whistle, splash, burst);
-    excitationSections.setCoefficients (body, fundamental, cheeksResonance);
-
-    velocityGain = 0.35f + 0.65f * (v * v);
+    velocityGain = 0.35f + 0.65f * (velocity * velocity);
     fadeGain = 0.7f + 0.3f * fade;
+}
+
+float Voice::velocityScale() const noexcept
+{
+    return 0.5f * velocity + 0.5f;
 }
 
 void Voice::updateSettledValues (float brightness)
@@ -296,21 +324,9 @@ void Voice::startBubble()
     bubblesSounding = true;
 }
 
-float Voice::nextSample()
+inline float Voice::nextPuff()
 {
-    if (! active)
-        return 0.0f;
-
-    const auto countdown = controlCountdown;
-    controlCountdown = countdown - 1;
-
-    if (countdown <= 1)
-    {
-        updateControl (false);
-        controlCountdown = kControlPeriod;
-    }
-
-    // Puff oscillator; height and period jitter hold for a whole period
+    // Height and period jitter hold for a whole period
     pulseIncrement = pulseIncrement + (targetIncrement - pulseIncrement) * 0.08f;
     pulsePhase = pulsePhase + (1.0f + periodJitter) * pulseIncrement;
 
@@ -321,17 +337,16 @@ float Voice::nextSample()
         periodJitter = drawBipolar (rng) * periodJitterDepth;
     }
 
-    auto puff = 0.0f;
+    if (! (pulsePhase < openFraction))
+        return 0.0f;
 
-    if (pulsePhase < openFraction)
-    {
-        const auto s = std::sin (kPi * pulsePhase / openFraction);
-        puff = s * s * pulseAmp;
-    }
+    const auto sine = std::sin (kPi * pulsePhase / openFraction);
+    return sine * sine * pulseAmp;
+}
 
-    const auto n = drawBipolar (rng);
-
-    // Flutter; each cycle runs at 0.75 to 1.25 times the nominal rate
+inline float Voice::nextFlutterWave()
+{
+    // Each cycle runs at 0.75 to 1.25 times the nominal rate
     flutterPhase = flutterPhase + flutterIncrement * flutterRateJitter;
 
     if (flutterPhase >= 1.0f)
@@ -340,35 +355,49 @@ float Voice::nextSample()
         flutterRateJitter = 0.25f * drawBipolar (rng) + 1.0f;
     }
 
-    const auto w = 0.5f * std::sin (kTwoPi * flutterPhase) + 0.5f;
+    return 0.5f * std::sin (kTwoPi * flutterPhase) + 0.5f;
+}
 
-    noiseSections.process (n, noiseTone, whistle, splash, burst);
+inline float Voice::resonate (float puff, float noise)
+{
+    noiseSections.process (noise, noiseTone, whistle, splash, burst);
 
     const auto excitation = pulseLevel * puff + (0.25f + puff) * noiseTone.low * noiseLevel;
     excitationSections.process (excitation, body, fundamental, cheeksResonance);
 
-    const auto sum = body.low + fundamental.normalisedBand() * lowBoost +
-                     cheeksResonance.normalisedBand() * cheeksLevel + whistle.normalisedBand() * whistleLevel;
+    return body.low + fundamental.normalisedBand() * lowBoost + cheeksResonance.normalisedBand() * cheeksLevel
+         + whistle.normalisedBand() * whistleLevel;
+}
 
-    // Gain control towards an RMS of 0.5
-    meanSquare = meanSquare + (sum * sum - meanSquare) * meanSquareCoef;
+inline float Voice::controlGain (float resonance)
+{
+    // Towards an RMS of 0.5
+    meanSquare = meanSquare + (resonance * resonance - meanSquare) * meanSquareCoef;
     const auto gain = std::clamp (0.5f / std::sqrt (meanSquare + 1e-9f), 0.3f, 5.0f);
-    const auto x = gain * sum;
+    return gain * resonance;
+}
 
+inline float Voice::saturate (float level, float flutterWave) const
+{
     // The rattle deepens during the release
     const auto depth = std::min (0.5f * releaseProgress * params.flutter + flutterDepth, 0.95f);
-    const auto gate = 1.0f - depth * (w * w);
-    const auto sat = std::tanh (x * gate * drive) / driveTanh;
+    const auto gate = 1.0f - depth * (flutterWave * flutterWave);
+    return std::tanh (level * gate * drive) / driveTanh;
+}
 
-    auto out = sat + burst.low * burstLevel;
+inline float Voice::addWetLayer (float out, float puff)
+{
+    out = out + burst.low * burstLevel;
     out = out + puff * splash.normalisedBand() * splashLevel;
 
     if (bubbleChance > drawUnit (rng))
         startBubble();
 
-    if (bubblesSounding)
-        out = addBubbles (out);
+    return bubblesSounding ? addBubbles (out) : out;
+}
 
+inline float Voice::finish (float out)
+{
     if (released)
     {
         envelope = envelope * releaseCoef;
@@ -384,11 +413,34 @@ float Voice::nextSample()
     }
 
     // DC blocker
-    const auto y = out * envelope * velocityGain * fadeGain;
-    const auto o = 0.9985f * dcLastOut + y - dcLastIn;
-    dcLastIn = y;
-    dcLastOut = o;
-    return o;
+    const auto shaped = out * envelope * velocityGain * fadeGain;
+    const auto blocked = 0.9985f * dcLastOut + shaped - dcLastIn;
+    dcLastIn = shaped;
+    dcLastOut = blocked;
+    return blocked;
+}
+
+float Voice::nextSample()
+{
+    if (! active)
+        return 0.0f;
+
+    const auto countdown = controlCountdown;
+    controlCountdown = countdown - 1;
+
+    if (countdown <= 1)
+    {
+        updateControl (false);
+        controlCountdown = kControlPeriod;
+    }
+
+    // The order of the random draws is part of the sound: puff, noise, flutter, bubbles
+    const auto puff = nextPuff();
+    const auto noise = drawBipolar (rng);
+    const auto flutterWave = nextFlutterWave();
+    const auto level = controlGain (resonate (puff, noise));
+    const auto saturated = saturate (level, flutterWave);
+    return finish (addWetLayer (saturated, puff));
 }
 
 float Voice::addBubbles (float out)

@@ -11,6 +11,9 @@
 namespace tuut
 {
 
+// The character of one sound type.
+struct TypeConstants;
+
 // The sound of one note: puffs of air through a fluttering sphincter, breath noise, resonances,
 // bubbles and splashes. A plain value object; the owner writes the inputs, reads `active`.
 class Voice
@@ -86,9 +89,27 @@ public:
     float dcLastOut = 0.0f;
 
 private:
+    // The steps of updateControl; the first returns the pressure fade, the second the fundamental.
+    float updateNoteLength();
+    float updatePitch (float controlSeconds);
+    void updateFilters (const TypeConstants& type, float fundamentalFrequency, float drivenPressure);
     void updateSettledValues (float brightness);
+    void updatePuffs (const TypeConstants& type, float fundamentalFrequency);
+    void updateFlutter (const TypeConstants& type, float fundamentalFrequency);
+    void updateWetLayer (const TypeConstants& type);
+    void updateEnvelope (float fade);
+    float velocityScale() const noexcept;
+
+    // The steps of nextSample, in the order of their random draws.
+    float nextPuff();
+    float nextFlutterWave();
+    float resonate (float puff, float noise);
+    float controlGain (float resonance);
+    float saturate (float level, float flutterWave) const;
+    float addWetLayer (float out, float puff);
     void startBubble();
     float addBubbles (float out);
+    float finish (float out);
 
     // tanh (drive), and the release time constant in samples that releaseCoef was computed from.
     float driveTanh = 0.76159416f;
