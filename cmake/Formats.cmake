@@ -20,9 +20,9 @@ if(TARGET Tuutomat_LV2)
                  "JucePlugin_ManufacturerEmail=\"$<$<STREQUAL:$<TARGET_PROPERTY:NAME>,Tuutomat_LV2>:mailto:>\\1\"")
     set_target_properties(Tuutomat PROPERTIES INTERFACE_COMPILE_DEFINITIONS "${tuutomat_definitions}")
 
-    # Mends the choices' scale points in the Turtle; runs after JUCE's own step that writes it
+    # Mends the bundle's Turtle; runs after JUCE's own step that writes it
     add_custom_command(TARGET Tuutomat_LV2 POST_BUILD
-        COMMAND ${CMAKE_COMMAND} "-DTTL=$<TARGET_FILE_DIR:Tuutomat_LV2>/dsp.ttl"
-                -P ${CMAKE_CURRENT_LIST_DIR}/Lv2ScalePoints.cmake
+        COMMAND ${CMAKE_COMMAND} "-DBUNDLE=$<TARGET_FILE_DIR:Tuutomat_LV2>"
+                -P ${CMAKE_CURRENT_LIST_DIR}/Lv2Data.cmake
         VERBATIM)
 endif()

@@ -3,6 +3,8 @@
 # a dummy JACK server, fed notes by jack_midiseq and recorded by jack_rec.
 # Usage: lv2-tools.sh FOLDER_WITH_TUUTOMAT.LV2 MAKER_EMAIL
 set -euo pipefail
+# sordi writes non-ASCII letters as \u escapes, which echo -e decodes only in a UTF-8 locale
+export LC_ALL=C.UTF-8
 
 folder=$(cd "$1" && pwd)
 email=$2
@@ -100,7 +102,12 @@ scale_points()
 check "type scale points" test "$(scale_points type)" = "0=Trompete 1=Knatterer 2=Schleicher 3=Feuchter "
 check "mode scale points" test "$(scale_points mode)" = "0=Halten 1=Einmalig "
 
-# --- lv2_validate: nothing beyond what JUCE's generated data always carries -----------------------
+# --- the preset, the version, and lv2_validate finding nothing ------------------------------------
+check "lv2info: the preset is named Standard" grep -Pzq "\tPresets: *\n\t *Standard\n" "$work/info"
+sordi "$bundle/manifest.ttl" > "$work/manifest.nt"
+check "the manifest gives the version" grep -qF "<$uri> <${lv2}minorVersion> " "$work/manifest.nt"
+check "the release is 1.0.0" grep -qF "<http://usefulinc.com/ns/doap#revision> \"1.0.0\"" "$work/dsp.nt"
+
 # Each error as "message | subject | predicate | object", blank nodes as _
 (cd "$bundle" && lv2_validate manifest.ttl dsp.ttl ui.ttl) > "$work/validate" 2>&1 || true
 awk '/^error: |^warning: / { if (entry != "") print entry; entry = $0; next }
@@ -109,21 +116,16 @@ awk '/^error: |^warning: / { if (entry != "") print entry; entry = $0; next }
      { if (entry != "") print entry; entry = "" }
      END { if (entry != "") print entry }' "$work/validate" > "$work/found"
 
-doap=http://usefulinc.com/ns/doap#
+# lv2core gives lv2:portProperty the domain lv2:Port, but hosts read lv2:enumeration on
+# parameters too (JUCE's shows the choices' names only with it), so the choices keep it
 cat > "$work/known" <<KNOWN
-error: Subject not in domain <${doap}Project> | $uri | ${doap}maintainer | _
-error: Subject not in domain <${doap}Project> | $uri | ${doap}release | _
-error: Object not in range <${lv2}ExtensionData> | $uri:UI | ${lv2}extensionData | http://lv2plug.in/ns/extensions/ui#noUserResize
-error: Object not in range <${lv2}Feature> | $uri:UI | ${lv2}optionalFeature | http://lv2plug.in/ns/ext/options#interface
 error: Subject not in domain <${lv2}Port> | $uri:mode | ${lv2}portProperty | ${lv2}enumeration
 error: Subject not in domain <${lv2}Port> | $uri:type | ${lv2}portProperty | ${lv2}enumeration
-error: Use of undefined property | _ | $uri:Program | 0
-error: Property <$uri:Program> has no label | _ | $uri:Program | 0
 KNOWN
 
 unexpected=$(grep -vxF -f "$work/known" "$work/found" || true)
-check "lv2_validate ran" grep -q "^Found .* errors\? among\|^Found 0 errors\|restrictions" "$work/validate"
-check "lv2_validate reports only JUCE's own $(wc -l < "$work/known") errors" test -z "$unexpected"
+check "lv2_validate ran" grep -q "^Found [0-9]* errors\? among" "$work/validate"
+check "lv2_validate finds nothing but the choices' lv2:enumeration" test -z "$unexpected"
 [ -z "$unexpected" ] || { echo "unexpected lv2_validate output:"; echo "$unexpected"; }
 
 # --- jalv on a dummy JACK server plays notes ------------------------------------------------------

@@ -1,0 +1,104 @@
+# cmake -DBUNDLE=<folder of Tuutomat.lv2> -P Lv2Data.cmake
+#
+# Mends the Turtle that JUCE 7.0.5 writes into the LV2 bundle after every link, so that hosts
+# read it right and lv2_validate finds nothing in it. Keeps the URI, the parameters and their
+# order, and is idempotent.
+
+# JUCE writes the scale points of a choice parameter with normalised values (0, 0.333333,
+# 0.666667, 1) while it gives the parameter its plain range (0 to 3), so hosts label the choices
+# wrongly and set the wrong one from their lists. Gives the k-th scale point of such a parameter
+# the plain value minimum + k. Leaves every other parameter alone.
+function(tuutomat_mend_scale_points variable)
+    set(ttl "${${variable}}")
+
+    # Turtle is full of semicolons, which CMake's lists split on, and of brackets, inside which
+    # they do not
+    string(REPLACE ";" "<semicolon>" ttl "${ttl}")
+    string(REPLACE "[" "<open>" ttl "${ttl}")
+    string(REPLACE "]" "<close>" ttl "${ttl}")
+    string(REPLACE "\n\n" ";" blocks "${ttl}")
+
+    set(fixed "")
+
+    foreach(block IN LISTS blocks)
+        if(block MATCHES "lv2:scalePoint"
+           AND block MATCHES "lv2:minimum (-?[0-9]+)[ \t]"
+           AND block MATCHES "lv2:maximum (-?[0-9]+)[ \t]")
+            string(REGEX MATCH "lv2:minimum (-?[0-9]+)[ \t]" unused "${block}")
+            set(minimum ${CMAKE_MATCH_1})
+            string(REGEX MATCH "lv2:maximum (-?[0-9]+)[ \t]" unused "${block}")
+            set(maximum ${CMAKE_MATCH_1})
+
+            string(REPLACE "rdf:value " ";" pieces "${block}")
+            list(LENGTH pieces count)
+            math(EXPR points "${count} - 1")
+            math(EXPR choices "${maximum} - ${minimum} + 1")
+
+            if(points EQUAL choices)
+                list(POP_FRONT pieces block)
+                set(value ${minimum})
+
+                foreach(piece IN LISTS pieces)
+                    string(REGEX REPLACE "^[-0-9.eE+]+" "" rest "${piece}")
+                    string(APPEND block "rdf:value ${value}${rest}")
+                    math(EXPR value "${value} + 1")
+                endforeach()
+            endif()
+        endif()
+
+        list(APPEND fixed "${block}")
+    endforeach()
+
+    list(JOIN fixed "\n\n" ttl)
+    string(REPLACE "<semicolon>" ";" ttl "${ttl}")
+    string(REPLACE "<open>" "[" ttl "${ttl}")
+    string(REPLACE "<close>" "]" ttl "${ttl}")
+    set(${variable} "${ttl}" PARENT_SCOPE)
+endfunction()
+
+# --- dsp.ttl: the plug-in and its parameters ---------------------------------------------------
+file(READ "${BUNDLE}/dsp.ttl" dsp)
+tuutomat_mend_scale_points(dsp)
+
+# The maintainer and the release are doap:Project properties; lv2core does not make a plug-in one
+if(NOT dsp MATCHES "a doap:Project")
+    string(REPLACE "\tdoap:name " "\ta doap:Project ;\n\tdoap:name " dsp "${dsp}")
+endif()
+
+string(REGEX MATCH "lv2:minorVersion ([0-9]+) ;\n\tlv2:microVersion ([0-9]+) ;" version "${dsp}")
+set(minor_version ${CMAKE_MATCH_1})
+set(micro_version ${CMAKE_MATCH_2})
+file(WRITE "${BUNDLE}/dsp.ttl" "${dsp}")
+
+# --- ui.ttl: the editor ------------------------------------------------------------------------
+# JUCE lists ui:noUserResize among the extension data (it is a feature) and opts:interface among
+# the features (it is extension data, listed there too)
+file(READ "${BUNDLE}/ui.ttl" ui)
+string(REPLACE "\t\topts:interface ,\n\t\tui:noUserResize ,\n\t\tui:resize ;"
+               "\t\topts:interface ,\n\t\tui:resize ;" ui "${ui}")
+string(REPLACE " ,\n\t\topts:interface ,\n\t\topts:options ;" " ,\n\t\topts:options ;" ui "${ui}")
+file(WRITE "${BUNDLE}/ui.ttl" "${ui}")
+
+# --- manifest.ttl: what hosts read first ---------------------------------------------------------
+file(READ "${BUNDLE}/manifest.ttl" manifest)
+
+# Hosts take the version from the manifest only
+if(version AND NOT manifest MATCHES "lv2:minorVersion")
+    string(REPLACE "\ta lv2:Plugin ;\n"
+                   "\ta lv2:Plugin ;\n\tlv2:minorVersion ${minor_version} ;\n\tlv2:microVersion ${micro_version} ;\n"
+                   manifest "${manifest}")
+endif()
+
+# The one program has no name of its own; hosts list its preset by this one
+string(REPLACE "\trdfs:label \"\" ;\n" "\trdfs:label \"Standard\" ;\n" manifest "${manifest}")
+
+# The presets' state key, which JUCE uses without describing it
+string(REGEX MATCH "<([^>]+:Program)> \"" program "${manifest}")
+set(program ${CMAKE_MATCH_1})
+if(program AND NOT manifest MATCHES "a rdf:Property")
+    string(PREPEND manifest "@prefix rdf:   <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n")
+    string(APPEND manifest "<${program}>\n\ta rdf:Property ;\n\trdfs:label \"program\" ;\n"
+                           "\trdfs:comment \"The number of the program that the preset selects.\" ;\n"
+                           "\trdfs:range xsd:int .\n")
+endif()
+file(WRITE "${BUNDLE}/manifest.ttl" "${manifest}")
