@@ -1,41 +1,13 @@
+#include <processor/StateBlock.h>
 #include <processor/TuutomatProcessor.h>
 
-#include <algorithm>
 #include <cmath>
-#include <iterator>
 
 namespace
 {
     const juce::Identifier idKey { "id" };
     const juce::Identifier valueKey { "value" };
     const juce::Identifier parameterTag { "PARAM" };
-
-    // The framework's XML parser misbehaves on two kinds of text: at a truncated or malformed
-    // UTF-8 sequence it steps over the text's end and reads past its buffer, and at a processing
-    // instruction followed by text inside an element it loops for ever. So the very bytes
-    // getXmlFromBinary would take (from offset 8, at most the stored length and what is present,
-    // up to the first zero) are checked first; blocks without such text it refuses itself. The
-    // state never holds a processing instruction beyond the leading declaration.
-    bool hasReadableText (const void* data, int sizeInBytes)
-    {
-        if (sizeInBytes <= 8)
-            return true;
-
-        const auto storedLength = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
-        const auto textSize = juce::jmin (sizeInBytes - 8, storedLength);
-
-        if (textSize <= 0)
-            return true;
-
-        const auto* text = static_cast<const char*> (data) + 8;
-
-        if (! juce::CharPointer_UTF8::isValidString (text, textSize))
-            return false;
-
-        const auto* end = std::find (text, text + textSize, '\0');
-        const char instruction[] = { '<', '?' };
-        return std::search (text + 1, end, std::begin (instruction), std::end (instruction)) == end;
-    }
 
     // Text between the elements means nothing in the state, and a value tree cannot hold it.
     void removeText (juce::XmlElement& element)
@@ -96,12 +68,9 @@ void TuutomatProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void TuutomatProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (! hasReadableText (data, sizeInBytes))
-        return;
+    const auto xml = tuut::decodeStateBlock (data, static_cast<std::size_t> (juce::jmax (0, sizeInBytes)));
 
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
-
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
+    if (xml == nullptr)
         return;
 
     removeText (*xml);

@@ -1,5 +1,6 @@
 // tuutomat-render: renders a Standard MIDI File through the Tuutomat instrument into a WAV file.
 
+#include <processor/StateBlock.h>
 #include <processor/TuutomatProcessor.h>
 #include <tools/render/Progress.h>
 #include <tools/render/RenderOptions.h>
@@ -35,17 +36,21 @@ juce::Result checkOutput (const render::RenderOptions& options)
     return juce::Result::ok();
 }
 
-// The processor ignores an unusable state silently, as it must in a host; here the user is told
+// The processor ignores an unusable state silently, as it must in a host; here the user is told.
+// No more than one byte beyond the largest usable block is read, so that a huge file (or
+// /dev/zero) is refused without being read whole.
 juce::Result loadState (TuutomatProcessor& processor, const juce::File& file)
 {
+    juce::FileInputStream stream (file);
     juce::MemoryBlock block;
 
-    if (file.isDirectory() || ! file.existsAsFile() || ! file.loadFileAsData (block))
+    if (stream.openedOk())
+        stream.readIntoMemoryBlock (block, (ssize_t) tuut::kMaxStateBlockSize + 1);
+
+    if (stream.getStatus().failed())
         return juce::Result::fail ("cannot read state file " + quoted (file));
 
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
-
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (processor.apvts.state.getType().toString()))
+    if (tuut::decodeStateBlock (block.getData(), block.getSize()) == nullptr)
         return juce::Result::fail (quoted (file) + " is not a Tuutomat state file");
 
     processor.setStateInformation (block.getData(), (int) block.getSize());

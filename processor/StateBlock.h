@@ -1,0 +1,21 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstddef>
+#include <memory>
+
+namespace tuut
+{
+    // A saved state is a few hundred bytes of flat XML; a hand-edited one with notes or extra
+    // children stays far below this, and the XML parser takes a block of this size at once.
+    constexpr std::size_t kMaxStateBlockSize = 64 * 1024;
+
+    // The state element of a saved block, or nullptr if the block is unusable. The block holds the
+    // magic "VC2!", the XML text's length (little-endian), the text and a zero; the text is taken
+    // as far as the length, the block and its first zero allow. Unusable are blocks larger than
+    // kMaxStateBlockSize, without the magic or a positive length, with text that is not plain XML
+    // (see isPlainXml) or that does not parse, and a root other than "TUUTOMAT" in any letter case.
+    // Every state Tuutomat loads, in a host, the app or the renderer, comes through here.
+    std::unique_ptr<juce::XmlElement> decodeStateBlock (const void* data, std::size_t size);
+}
