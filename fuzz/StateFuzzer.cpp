@@ -1,12 +1,17 @@
 #include "FuzzChecks.h"
 
+#include <processor/PlainXml.h>
+#include <processor/StateBlock.h>
 #include <processor/TuutomatProcessor.h>
 
 #include <cmath>
 #include <cstdint>
 
-// Any block of bytes as a saved state: afterwards every parameter is finite and in its range,
-// and a short note rendered with those settings is finite and below 1 in magnitude.
+// Any block of bytes as a saved state. The state decoder (which the renderer's --state uses
+// directly) either refuses it, or gives an element nested no deeper than its limit that the
+// framework's own reading of the block, safe once the decoder has passed it, agrees with. Loaded
+// into the processor, every parameter is afterwards finite and in its range, and a short note
+// rendered with those settings is finite and below 1 in magnitude.
 
 // The voices are the processor's own; the fuzzer silences them between inputs through the
 // friend the processor grants its tests.
@@ -44,6 +49,32 @@ namespace
         return instance;
     }
 
+    int depthOf (const juce::XmlElement& element)
+    {
+        int deepest = 0;
+
+        for (auto* child : element.getChildIterator())
+            deepest = juce::jmax (deepest, depthOf (*child));
+
+        return deepest + (element.isTextElement() ? 0 : 1);
+    }
+
+    void checkDecoder (const std::uint8_t* data, std::size_t size)
+    {
+        const auto xml = tuut::decodeStateBlock (data, size);
+
+        if (xml == nullptr)
+            return;
+
+        if (size > tuut::kMaxStateBlockSize || depthOf (*xml) > tuut::kMaxXmlDepth)
+            fail ("decoder took a block beyond its limits", juce::String (size) + " bytes");
+
+        const auto framework = juce::AudioProcessor::getXmlFromBinary (data, (int) size);
+
+        if (framework == nullptr || ! framework->isEquivalentTo (xml.get(), false))
+            fail ("decoder and framework read the block differently", xml->toString());
+    }
+
     void checkParameters (TuutomatProcessor& processor)
     {
         for (auto* parameter : processor.getParameters())
@@ -78,6 +109,7 @@ namespace
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     auto& r = rig();
+    checkDecoder (data, size);
     r.processor.setStateInformation (data, (int) size);
     checkParameters (r.processor);
     checkRender (r);
