@@ -1,3 +1,5 @@
+#include "WindowSize.h"
+
 // The X headers let this file ask the framework's window system whether it has a display
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -71,5 +73,8 @@ int main (int argc, char* argv[])
         return 1;
 
     quitOnSignals();
+
+    // Runs from the message loop, after the application has made its window.
+    juce::MessageManager::callAsync (rememberWindowSize);
     return juce::JUCEApplicationBase::main (argc, const_cast<const char**> (argv));
 }

@@ -2,7 +2,8 @@
 # The standalone app keeps the state it was told however it ends: by its window's close button,
 # by SIGINT or by SIGTERM. For each way, with a fresh HOME: start the app, click "Feuchter",
 # end it; start it again and end it the same way. The settings file must then hold the same
-# state after both runs, and one that differs from what an untouched app leaves behind.
+# state after both runs, and one that differs from what an untouched app leaves behind. The app
+# also opens at the window size it ended with, within the editor's limits.
 # Usage: standalone-keeps-state.sh STANDALONE-APP   (needs an X display: run it under xvfb-run)
 set -euo pipefail
 app=$1
@@ -51,6 +52,10 @@ finish()
     pid=
 }
 
+savedValue() { grep -o "name=\"$1\" val=\"[0-9]*\"" "$home/.config/Tuutomat.settings" | grep -o '[0-9]*"$' | tr -d '"'; }
+
+windowSize() { xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p'; }
+
 savedState()
 {
     grep -o 'name="filterState" val="[^"]*"' "$home/.config/Tuutomat.settings" 2>/dev/null || echo "none"
@@ -73,3 +78,25 @@ for ending in close SIGINT SIGTERM; do
     [ "$second" = "$first" ] || fail "$ending: the state was not restored at the next start"
     echo "$ending: state kept"
 done
+
+rm -rf "$home/.config"
+start
+# The app answers by fitting the window to the editor's aspect ratio, which 1300 x 940 is not.
+xdotool windowsize "$window" 1300 940
+for _ in $(seq 100); do [ "$(windowSize)" != 1300x940 ] && break; sleep 0.1; done
+sleep 1
+resized=$(windowSize)
+finish SIGTERM
+start
+[ "$(windowSize)" = "$resized" ] || fail "opened at $(windowSize), not at the $resized it ended with"
+finish SIGTERM
+echo "window size kept: $resized"
+
+# A size beyond the limits, as an edited or foreign file may hold, opens within them.
+sed -i -e 's/name="editorWidth" val="[0-9]*"/name="editorWidth" val="99999"/' \
+       -e 's/name="editorHeight" val="[0-9]*"/name="editorHeight" val="5"/' "$home/.config/Tuutomat.settings"
+start; finish SIGTERM
+width=$(savedValue editorWidth) height=$(savedValue editorHeight)
+[ "$width" -ge 735 ] && [ "$width" -le 1960 ] && [ $(( width * 680 - height * 980 )) -le 980 ] && [ $(( height * 980 - width * 680 )) -le 980 ] \
+    || fail "an oversized size in the file opened at ${width}x$height"
+echo "oversized size opened at ${width}x$height"
