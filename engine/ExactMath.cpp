@@ -1,0 +1,230 @@
+#include <engine/ExactMath.h>
+
+#include <immintrin.h>
+
+#if __has_include(<sys/platform/x86.h>)
+    #include <sys/platform/x86.h>
+#endif
+
+namespace tuut::exact
+{
+namespace
+{
+// sinf's algorithm: x = n pi/2 + r in double precision, then a polynomial for sin r or cos r,
+// with the sign of the quadrant, rounded once to float.
+constexpr double quadrantSign[] = { 1.0, -1.0, -1.0, 1.0 };
+constexpr double twoOverPiTimes2To24 = 0x1.45f306dc9c883p+23;
+constexpr double halfPi = 0x1.921fb54442d18p+0;
+constexpr double pi2ToMinus62 = 0x1.921fb54442d18p-62;
+constexpr double s1 = -0x1.555545995a603p-3, s2 = 0x1.1107605230bc4p-7, s3 = -0x1.994eb3774cf24p-13;
+constexpr double c0 = 1.0, c1 = -0x1.ffffffd0c621cp-2, c2 = 0x1.55553e1068f19p-5, c3 = -0x1.6c087e89a359dp-10,
+                 c4 = 0x1.99343027bf8c3p-16;
+
+// Bits of the fraction of 4 / pi, each word 8 bits on from the one before.
+constexpr std::uint32_t fourOverPiBits[] = {
+    0xa2,       0xa2f9,     0xa2f983,   0xa2f9836e, 0xf9836e4e, 0x836e4e44, 0x6e4e4415, 0x4e441529,
+    0x441529fc, 0x1529fc27, 0x29fc2757, 0xfc2757d1, 0x2757d1f5, 0x57d1f534, 0xd1f534dd, 0xf534ddc0,
+    0x34ddc0db, 0xddc0db62, 0xc0db6295, 0xdb629599, 0x6295993c, 0x95993c43, 0x993c4390, 0x3c439041
+};
+
+// Thresholds on the bits of |x|.
+constexpr std::int32_t sinTinyBelow = 0x39800000;  // 2^-12: sin (x) rounds to x
+constexpr std::int32_t sinQuarterPiBelow = 0x3f400000;  // 0.75: no reduction needed (the library compares 12 bits)
+constexpr std::int32_t sinFastBelow = 0x42f00000;  // 120: reduction by one multiple of pi/2 in double
+constexpr std::int32_t sinFiniteBelow = 0x7f800000;
+
+template <bool fused>
+double multiplyAdd (double a, double b, double c) noexcept
+{
+    if constexpr (fused)
+        return std::fma (a, b, c);
+    else
+        return a * b + c;
+}
+
+template <bool fused>
+double sinPolynomial (double r, double rSquared, bool quadrantOdd, bool negatedCos) noexcept
+{
+    if (! quadrantOdd)
+    {
+        const auto r3 = rSquared * r;
+        const auto upper = multiplyAdd<fused> (rSquared, s3, s2);
+        const auto r7 = r3 * rSquared;
+        return multiplyAdd<fused> (upper, r7, multiplyAdd<fused> (r3, s1, r));
+    }
+
+    const auto sign = negatedCos ? -1.0 : 1.0;
+    const auto r4 = rSquared * rSquared;
+    const auto upper = multiplyAdd<fused> (rSquared, sign * c4, sign * c3);
+    const auto lower = multiplyAdd<fused> (rSquared, sign * c1, sign * c0);
+    const auto r6 = r4 * rSquared;
+    return multiplyAdd<fused> (upper, r6, multiplyAdd<fused> (r4, sign * c2, lower));
+}
+
+// |x| from 120 on: the product of x's significand with 4 / pi bits in 64-bit fixed point.
+double reduceLarge (std::uint32_t bits, std::int32_t& quadrant) noexcept
+{
+    const auto* const fraction = &fourOverPiBits[(bits >> 26) & 15];
+    const auto significand = ((bits & 0x7fffffu) | 0x800000u) << ((bits >> 23) & 7);
+
+    const std::uint64_t top = significand * fraction[0];
+    const auto middle = static_cast<std::uint64_t> (significand) * fraction[4];
+    const auto bottom = static_cast<std::uint64_t> (significand) * fraction[8];
+    auto fixed = ((bottom >> 32) | (top << 32)) + middle;
+    const auto n = (fixed + (1ull << 61)) >> 62;
+    fixed -= n << 62;
+    quadrant = static_cast<std::int32_t> (n);
+    return static_cast<double> (static_cast<std::int64_t> (fixed)) * pi2ToMinus62;
+}
+
+template <bool fused>
+float sinScalar (float y) noexcept
+{
+    const auto bits = detail::bitsOf (y);
+    const auto magnitude = static_cast<std::int32_t> (bits & 0x7fffffffu);
+    const auto x = static_cast<double> (y);
+
+    if (magnitude < sinQuarterPiBelow)
+    {
+        if (magnitude < sinTinyBelow)
+            return y;
+        return static_cast<float> (sinPolynomial<fused> (x, x * x, false, false));
+    }
+
+    if (magnitude < sinFastBelow)
+    {
+        const auto n = (static_cast<std::int32_t> (x * twoOverPiTimes2To24) + 0x800000) >> 24;
+        const auto r = multiplyAdd<fused> (-static_cast<double> (n), halfPi, x);
+        return static_cast<float> (sinPolynomial<fused> (r * quadrantSign[n & 3], r * r, (n & 1) != 0, (n & 2) != 0));
+    }
+
+    if (magnitude < sinFiniteBelow)
+    {
+        std::int32_t n;
+        const auto r = reduceLarge (bits, n);
+        const auto quadrant = n + static_cast<std::int32_t> (bits >> 31);
+        return static_cast<float> (sinPolynomial<fused> (r * quadrantSign[quadrant & 3], r * r, (n & 1) != 0, (quadrant & 2) != 0));
+    }
+
+    return (y - y) / (y - y);
+}
+
+// The lanes that sinScalar works out alone: |x| from 120 on, infinities and NaN.
+template <bool fused>
+__m128 withLargeLanes (__m128 y, __m128 result, int largeLanes) noexcept
+{
+    alignas (16) float in[4], out[4];
+    _mm_store_ps (in, y);
+    _mm_store_ps (out, result);
+
+    for (int lane = 0; lane < 4; ++lane)
+        if ((largeLanes >> lane) & 1)
+            out[lane] = sinScalar<fused> (in[lane]);
+
+    return _mm_load_ps (out);
+}
+
+// Both polynomials for every lane; the quadrant picks one. The library's table for quadrants 2
+// and 3 negates the result, which is exact, so it is done on the float.
+__m128 sinPlain (__m128 y) noexcept
+{
+    using namespace detail;
+    const auto magnitude = _mm_andnot_si128 (bitsOf (splat (-0.0f)), bitsOf (y));
+
+    const auto sinOrCos = [] (__m128d x, __m128i n, __m128i odd)
+    {
+        const auto r = _mm_sub_pd (x, _mm_mul_pd (_mm_cvtepi32_pd (n), _mm_set1_pd (halfPi)));
+        const auto r2 = _mm_mul_pd (r, r);
+
+        const auto r3 = _mm_mul_pd (r2, r);
+        const auto sinUpper = _mm_add_pd (_mm_mul_pd (r2, _mm_set1_pd (s3)), _mm_set1_pd (s2));
+        const auto r7 = _mm_mul_pd (r3, r2);
+        const auto sinLower = _mm_add_pd (_mm_mul_pd (r3, _mm_set1_pd (s1)), r);
+        const auto sine = _mm_add_pd (_mm_mul_pd (sinUpper, r7), sinLower);
+
+        const auto r4 = _mm_mul_pd (r2, r2);
+        const auto cosUpper = _mm_add_pd (_mm_mul_pd (r2, _mm_set1_pd (c4)), _mm_set1_pd (c3));
+        const auto cosLowest = _mm_add_pd (_mm_mul_pd (r2, _mm_set1_pd (c1)), _mm_set1_pd (c0));
+        const auto r6 = _mm_mul_pd (r4, r2);
+        const auto cosLower = _mm_add_pd (_mm_mul_pd (r4, _mm_set1_pd (c2)), cosLowest);
+        const auto cosine = _mm_add_pd (_mm_mul_pd (cosUpper, r6), cosLower);
+
+        const auto pick = _mm_castsi128_pd (odd);
+        return _mm_cvtpd_ps (_mm_or_pd (_mm_and_pd (pick, cosine), _mm_andnot_pd (pick, sine)));
+    };
+
+    const auto low = _mm_cvtps_pd (y);
+    const auto high = _mm_cvtps_pd (_mm_movehl_ps (y, y));
+    const auto scaledLow = _mm_cvttpd_epi32 (_mm_mul_pd (low, _mm_set1_pd (twoOverPiTimes2To24)));
+    const auto scaledHigh = _mm_cvttpd_epi32 (_mm_mul_pd (high, _mm_set1_pd (twoOverPiTimes2To24)));
+    const auto n = _mm_srai_epi32 (_mm_add_epi32 (_mm_unpacklo_epi64 (scaledLow, scaledHigh), splat (0x800000)), 24);
+    const auto odd = _mm_cmpeq_epi32 (_mm_and_si128 (n, splat (1)), splat (1));
+
+    const auto lowResult = sinOrCos (low, n, _mm_unpacklo_epi32 (odd, odd));
+    const auto highResult = sinOrCos (high, _mm_shuffle_epi32 (n, _MM_SHUFFLE (1, 0, 3, 2)), _mm_unpackhi_epi32 (odd, odd));
+    auto result = _mm_movelh_ps (lowResult, highResult);
+    result = _mm_xor_ps (result, floatsWithBits (_mm_slli_epi32 (_mm_and_si128 (n, splat (2)), 30)));
+    result = select (_mm_cmplt_epi32 (magnitude, splat (sinTinyBelow)), y, result);
+
+    const auto largeLanes = _mm_movemask_ps (_mm_castsi128_ps (_mm_cmpgt_epi32 (magnitude, splat (sinFastBelow - 1))));
+    return largeLanes == 0 ? result : withLargeLanes<false> (y, result, largeLanes);
+}
+
+__attribute__ ((target ("avx2,fma"))) __m128 sinFused (__m128 y) noexcept
+{
+    using namespace detail;
+    const auto magnitude = _mm_andnot_si128 (bitsOf (splat (-0.0f)), bitsOf (y));
+
+    const auto x = _mm256_cvtps_pd (y);
+    const auto scaled = _mm256_cvttpd_epi32 (_mm256_mul_pd (x, _mm256_set1_pd (twoOverPiTimes2To24)));
+    const auto n = _mm_srai_epi32 (_mm_add_epi32 (scaled, splat (0x800000)), 24);
+    const auto r = _mm256_fnmadd_pd (_mm256_cvtepi32_pd (n), _mm256_set1_pd (halfPi), x);
+    const auto r2 = _mm256_mul_pd (r, r);
+
+    const auto r3 = _mm256_mul_pd (r2, r);
+    const auto sinUpper = _mm256_fmadd_pd (r2, _mm256_set1_pd (s3), _mm256_set1_pd (s2));
+    const auto r7 = _mm256_mul_pd (r3, r2);
+    const auto sine = _mm256_fmadd_pd (sinUpper, r7, _mm256_fmadd_pd (r3, _mm256_set1_pd (s1), r));
+
+    const auto r4 = _mm256_mul_pd (r2, r2);
+    const auto cosUpper = _mm256_fmadd_pd (r2, _mm256_set1_pd (c4), _mm256_set1_pd (c3));
+    const auto cosLowest = _mm256_fmadd_pd (r2, _mm256_set1_pd (c1), _mm256_set1_pd (c0));
+    const auto r6 = _mm256_mul_pd (r4, r2);
+    const auto cosine = _mm256_fmadd_pd (cosUpper, r6, _mm256_fmadd_pd (r4, _mm256_set1_pd (c2), cosLowest));
+
+    const auto odd = _mm256_castsi256_pd (_mm256_cvtepi32_epi64 (_mm_slli_epi32 (n, 31)));
+    auto result = _mm256_cvtpd_ps (_mm256_blendv_pd (sine, cosine, odd));
+    result = _mm_xor_ps (result, floatsWithBits (_mm_slli_epi32 (_mm_and_si128 (n, splat (2)), 30)));
+    result = _mm_blendv_ps (result, y, _mm_castsi128_ps (_mm_cmplt_epi32 (magnitude, splat (sinTinyBelow))));
+
+    const auto largeLanes = _mm_movemask_ps (_mm_castsi128_ps (_mm_cmpgt_epi32 (magnitude, splat (sinFastBelow - 1))));
+    return largeLanes == 0 ? result : withLargeLanes<true> (y, result, largeLanes);
+}
+
+// What the library's selector for sinf tests: FMA and AVX2 present and enabled.
+bool detectFusedSin() noexcept
+{
+#ifdef CPU_FEATURE_ACTIVE
+    return CPU_FEATURE_ACTIVE (FMA) && CPU_FEATURE_ACTIVE (AVX2);
+#else
+    return __builtin_cpu_supports ("fma") && __builtin_cpu_supports ("avx2");
+#endif
+}
+}
+
+bool libmSinIsFused() noexcept
+{
+    static const bool fused = detectFusedSin();
+    return fused;
+}
+
+float sin (float x) noexcept
+{
+    return libmSinIsFused() ? sinScalar<true> (x) : sinScalar<false> (x);
+}
+
+__m128 sin (__m128 x) noexcept
+{
+    return libmSinIsFused() ? sinFused (x) : sinPlain (x);
+}
+}

@@ -1,0 +1,197 @@
+// The exact functions against the C library, bit for bit, scalar and vector forms, in the default
+// floating-point mode and with flush-to-zero and denormals-are-zero (as the audio thread runs).
+// By default a spread sample of the float inputs (every exponent, sign and NaN range, blocks of
+// consecutive significands); with TUUT_EXACT_MATH_ALL_INPUTS=1 all 2^32 of them.
+
+#include <engine/ExactMath.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+using Scalar = float (*) (float);
+using Vector = __m128 (*) (__m128);
+
+constexpr std::uint64_t blockSize = 1u << 16;
+constexpr std::uint64_t blockCount = (std::uint64_t { 1 } << 32) / blockSize;
+
+bool allInputs()
+{
+    const auto* const value = std::getenv ("TUUT_EXACT_MATH_ALL_INPUTS");
+    return value != nullptr && std::string (value) == "1";
+}
+
+// Every block in full runs, otherwise every 61st: a prime stride meets every exponent of both signs.
+std::uint64_t blockStride() { return allInputs() ? 1 : 61; }
+
+std::uint32_t bitsOf (float x)
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &x, sizeof bits);
+    return bits;
+}
+
+float floatWithBits (std::uint32_t bits)
+{
+    float x;
+    std::memcpy (&x, &bits, sizeof x);
+    return x;
+}
+
+struct Mismatch
+{
+    std::uint32_t input, library, scalar, vector;
+};
+
+class Sweep
+{
+public:
+    Sweep (Scalar libraryFunction, Scalar scalarFunction, Vector vectorFunction, unsigned int mxcsrFlags)
+        : library (libraryFunction), scalar (scalarFunction), vector (vectorFunction), flags (mxcsrFlags)
+    {
+        const auto threadCount = std::clamp (std::thread::hardware_concurrency(), 1u, 4u);
+        std::vector<std::thread> threads;
+
+        for (unsigned int i = 0; i < threadCount; ++i)
+            threads.emplace_back ([this] { run(); });
+
+        for (auto& thread : threads)
+            thread.join();
+    }
+
+    std::uint64_t compared = 0;
+    std::uint64_t mismatchCount = 0;
+    std::vector<Mismatch> firstMismatches;
+
+private:
+    void run()
+    {
+        const auto savedMxcsr = _mm_getcsr();
+        _mm_setcsr (savedMxcsr | flags);
+        std::uint64_t count = 0;
+
+        for (auto block = nextBlock++; block < blockCount; block = nextBlock++)
+            if (block % blockStride() == 0)
+                count += compareBlock (static_cast<std::uint32_t> (block * blockSize));
+
+        _mm_setcsr (savedMxcsr);
+        const std::lock_guard<std::mutex> lock (mutex);
+        compared += count;
+    }
+
+    std::uint64_t compareBlock (std::uint32_t first)
+    {
+        alignas (16) float in[4], out[4];
+
+        for (std::uint64_t offset = 0; offset < blockSize; offset += 4)
+        {
+            for (std::uint32_t lane = 0; lane < 4; ++lane)
+                in[lane] = floatWithBits (first + static_cast<std::uint32_t> (offset) + lane);
+
+            _mm_store_ps (out, vector (_mm_load_ps (in)));
+
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                const auto expected = bitsOf (library (in[lane]));
+                const auto fromScalar = bitsOf (scalar (in[lane]));
+                const auto fromVector = bitsOf (out[lane]);
+
+                if (fromScalar != expected || fromVector != expected)
+                    record ({ bitsOf (in[lane]), expected, fromScalar, fromVector });
+            }
+        }
+
+        return blockSize;
+    }
+
+    void record (const Mismatch& mismatch)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        ++mismatchCount;
+
+        if (firstMismatches.size() < 8)
+            firstMismatches.push_back (mismatch);
+    }
+
+    const Scalar library, scalar;
+    const Vector vector;
+    const unsigned int flags;
+    std::atomic<std::uint64_t> nextBlock { 0 };
+    std::mutex mutex;
+};
+
+constexpr unsigned int flushToZeroAndDenormalsAreZero = 0x8040;
+
+void expectLibraryResults (Scalar library, Scalar scalar, Vector vector)
+{
+    for (const auto flags : { 0u, flushToZeroAndDenormalsAreZero })
+    {
+        const Sweep sweep (library, scalar, vector, flags);
+        const auto expectedCount = allInputs() ? std::uint64_t { 1 } << 32 : ((blockCount + 60) / 61) * blockSize;
+        EXPECT_EQ (sweep.compared, expectedCount);
+        EXPECT_EQ (sweep.mismatchCount, 0u) << "with MXCSR flags " << std::hex << flags;
+
+        for (const auto& m : sweep.firstMismatches)
+            ADD_FAILURE() << std::hex << "input 0x" << m.input << " (" << floatWithBits (m.input) << "): library 0x"
+                          << m.library << ", scalar 0x" << m.scalar << ", vector 0x" << m.vector;
+    }
+}
+
+// Through pointers, so that the compiler calls the library and cannot fold anything.
+volatile Scalar libraryTanh = ::tanhf;
+volatile Scalar libraryExpm1 = ::expm1f;
+volatile Scalar librarySin = ::sinf;
+
+TEST (ExactMath, tanhMatchesTheLibrary)
+{
+    expectLibraryResults (libraryTanh, [] (float x) { return tuut::exact::tanh (x); },
+                          [] (__m128 x) { return tuut::exact::tanh (x); });
+}
+
+TEST (ExactMath, expm1MatchesTheLibrary)
+{
+    expectLibraryResults (libraryExpm1, [] (float x) { return tuut::exact::expm1 (x); },
+                          [] (__m128 x) { return tuut::exact::expm1 (x); });
+}
+
+// The inputs (|x| from 53 to 120, next to multiples of pi) where the library's two builds of
+// sinf differ: each is right only with the matching build.
+TEST (ExactMath, sinFollowsTheLibrarysBuild)
+{
+    for (const auto magnitude : { 0x4255b0a9u, 0x42a35c07u, 0x42a35d44u, 0x42a97360u, 0x42cf5854u, 0x42e87a55u })
+    {
+        for (const auto bits : { magnitude, magnitude | 0x80000000u })
+        {
+            const auto x = floatWithBits (bits);
+            const auto expected = bitsOf (librarySin (x));
+            alignas (16) float vector[4];
+            _mm_store_ps (vector, tuut::exact::sin (_mm_set1_ps (x)));
+            EXPECT_EQ (bitsOf (tuut::exact::sin (x)), expected) << std::hex << bits;
+            EXPECT_EQ (bitsOf (vector[0]), expected) << std::hex << bits;
+        }
+    }
+}
+
+TEST (ExactMath, sinMatchesTheLibrary)
+{
+    const auto* const tunables = std::getenv ("GLIBC_TUNABLES");
+
+    if (tunables != nullptr && std::string (tunables).find ("-FMA") != std::string::npos)
+        EXPECT_FALSE (tuut::exact::libmSinIsFused());
+
+    std::printf ("The library's sinf is its %s build.\n", tuut::exact::libmSinIsFused() ? "FMA" : "plain");
+    expectLibraryResults (librarySin, [] (float x) { return tuut::exact::sin (x); },
+                          [] (__m128 x) { return tuut::exact::sin (x); });
+}
+}
