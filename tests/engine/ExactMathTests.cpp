@@ -1,7 +1,6 @@
 // The exact functions against the C library, bit for bit, scalar and vector forms, in the default
 // floating-point mode and with flush-to-zero and denormals-are-zero (as the audio thread runs).
-// By default a spread sample of the float inputs (every exponent, sign and NaN range, blocks of
-// consecutive significands); with TUUT_EXACT_MATH_ALL_INPUTS=1 all 2^32 of them.
+// By default every 61st float input (70 million); with TUUT_EXACT_MATH_ALL_INPUTS=1 all 2^32.
 
 #include <engine/ExactMath.h>
 
@@ -23,17 +22,16 @@ namespace
 using Scalar = float (*) (float);
 using Vector = __m128 (*) (__m128);
 
-constexpr std::uint64_t blockSize = 1u << 16;
-constexpr std::uint64_t blockCount = (std::uint64_t { 1 } << 32) / blockSize;
-
 bool allInputs()
 {
     const auto* const value = std::getenv ("TUUT_EXACT_MATH_ALL_INPUTS");
     return value != nullptr && std::string (value) == "1";
 }
 
-// Every block in full runs, otherwise every 61st: a prime stride meets every exponent of both signs.
-std::uint64_t blockStride() { return allInputs() ? 1 : 61; }
+// Every input in full runs, otherwise every 61st bit pattern, which meets every range of inputs.
+const std::uint64_t stride = allInputs() ? 1 : 61;
+const std::uint64_t inputCount = ((std::uint64_t { 1 } << 32) + stride - 1) / stride;
+constexpr std::uint64_t blockSize = 1u << 16;
 
 std::uint32_t bitsOf (float x)
 {
@@ -81,27 +79,29 @@ private:
         _mm_setcsr (savedMxcsr | flags);
         std::uint64_t count = 0;
 
-        for (auto block = nextBlock++; block < blockCount; block = nextBlock++)
-            if (block % blockStride() == 0)
-                count += compareBlock (static_cast<std::uint32_t> (block * blockSize));
+        for (auto first = nextBlock++ * blockSize; first < inputCount; first = nextBlock++ * blockSize)
+            count += compareBlock (first, std::min (first + blockSize, inputCount));
 
         _mm_setcsr (savedMxcsr);
         const std::lock_guard<std::mutex> lock (mutex);
         compared += count;
     }
 
-    std::uint64_t compareBlock (std::uint32_t first)
+    // Compares the inputs with index first to end (excluded), four at a time.
+    std::uint64_t compareBlock (std::uint64_t first, std::uint64_t end)
     {
         alignas (16) float in[4], out[4];
 
-        for (std::uint64_t offset = 0; offset < blockSize; offset += 4)
+        for (auto index = first; index < end; index += 4)
         {
-            for (std::uint32_t lane = 0; lane < 4; ++lane)
-                in[lane] = floatWithBits (first + static_cast<std::uint32_t> (offset) + lane);
+            const auto lanes = std::min<std::uint64_t> (4, end - index);
+
+            for (std::uint64_t lane = 0; lane < 4; ++lane)
+                in[lane] = floatWithBits (static_cast<std::uint32_t> (std::min (index + lane, end - 1) * stride));
 
             _mm_store_ps (out, vector (_mm_load_ps (in)));
 
-            for (int lane = 0; lane < 4; ++lane)
+            for (std::uint64_t lane = 0; lane < lanes; ++lane)
             {
                 const auto expected = bitsOf (library (in[lane]));
                 const auto fromScalar = bitsOf (scalar (in[lane]));
@@ -112,7 +112,7 @@ private:
             }
         }
 
-        return blockSize;
+        return end - first;
     }
 
     void record (const Mismatch& mismatch)
@@ -138,8 +138,7 @@ void expectLibraryResults (Scalar library, Scalar scalar, Vector vector)
     for (const auto flags : { 0u, flushToZeroAndDenormalsAreZero })
     {
         const Sweep sweep (library, scalar, vector, flags);
-        const auto expectedCount = allInputs() ? std::uint64_t { 1 } << 32 : ((blockCount + 60) / 61) * blockSize;
-        EXPECT_EQ (sweep.compared, expectedCount);
+        EXPECT_EQ (sweep.compared, inputCount);
         EXPECT_EQ (sweep.mismatchCount, 0u) << "with MXCSR flags " << std::hex << flags;
 
         for (const auto& m : sweep.firstMismatches)
