@@ -137,3 +137,18 @@ TEST (Content, HeaderStaysInPlaceWithoutBadge)
     EXPECT_NE (actual.getPixelAt (62, 56), expected.getPixelAt (62, 56)) << "the badge is drawn only where it exists";
     EXPECT_TRUE (coloursClose (actual.getPixelAt (62, 56), expected.getPixelAt (62, 104), 3)) << "background there";
 }
+
+// The header's texts fit whole in their places in the bold and italic faces too: the wordmark in
+// its 260 wide box, the title between its rules at their shortest, the tagline without an ellipsis.
+TEST (Content, HeaderTextsFitTheirPlaces)
+{
+    struct Case { const char* text; juce::Font font; float room; };
+    const Case cases[] = {
+        { "Velmo Voro", velmo::font (38.0f, juce::Font::bold).withExtraKerningFactor (-0.01f), 260.0f },
+        { "TUUTOMAT", velmo::font (13.5f, juce::Font::bold).withExtraKerningFactor (0.3f), 208.0f - 2.0f * (8.0f + 6.0f) },
+        { "Hommage an Maestro Zefiro – jede Taste ein Lüftchen", velmo::font (12.0f, juce::Font::italic), 360.0f },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_LE (c.font.getStringWidthFloat (juce::String::fromUTF8 (c.text)), c.room) << c.text;
+}

@@ -434,3 +434,35 @@ TEST_F (CushionBenchTest, NoteLineUsesSharpsAndAPointInEveryLocale)
 
     std::locale::global (previous);
 }
+
+// Names, ranges, words and note lines fit whole in their slot and bubble in the bold face too,
+// for every word and every note of the bench.
+TEST_F (CushionBenchTest, TextsFitTheirPlaces)
+{
+    const char* const names[] = { "Donnerbalken", "Bassbombe", "Hosenbrummer", "Klassiker", "Pupser", "Pfeifchen", "Quietscher" };
+    const char* const words[] = {
+        "Pr\xc3\xb6\xc3\xb6\xc3\xb6t!", "P\xc3\xb6\xc3\xb6p!", "Pfiiiep!", "Brrrrrt!", "Trrrrt!", "Prrrt!",
+        "Fssssss\xe2\x80\xa6", "Pssssst\xe2\x80\xa6", "Ssssss\xe2\x80\xa6", "Pflatsch!", "Blubb!", "Spritz!",
+    };
+    const auto bubbleWidth = slot - 14.0f;
+
+    for (const auto* name : names)
+        EXPECT_LE (velmo::font (12.5f, juce::Font::bold).getStringWidthFloat (name), slot) << name;
+
+    for (const auto* word : words)
+        EXPECT_LE (velmo::font (14.0f, juce::Font::bold).getStringWidthFloat (utf8 (word)), bubbleWidth) << word;
+
+    for (int note = 24; note < 108; ++note)
+    {
+        const auto name = juce::MidiMessage::getMidiNoteName (note, true, true, 4);
+        const auto frequency = 440.0f * std::pow (2.0f, (float) (note - 69) / 12.0f);
+        const auto line = name + utf8 (" \xc2\xb7 ") + (frequency < 100.0f ? juce::String (frequency, 1) : juce::String (juce::roundToInt (frequency))) + " Hz";
+        EXPECT_LE (velmo::font (11.5f, juce::Font::plain).getStringWidthFloat (line), bubbleWidth) << line;
+
+        if (note % 12 == 0)
+        {
+            const auto range = name + utf8 (" \xe2\x80\x93 ") + juce::MidiMessage::getMidiNoteName (note + 11, true, true, 4);
+            EXPECT_LE (velmo::font (10.5f, juce::Font::plain).getStringWidthFloat (range), slot) << range;
+        }
+    }
+}

@@ -345,6 +345,40 @@ TEST_F (EditorTest, EveryControlKeepsItsPlaceAtAnySize)
     EXPECT_DOUBLE_EQ (editor->getConstrainer()->getFixedAspectRatio(), 980.0 / 680.0);
 }
 
+// The bold face is wider than the regular one: every button and label text still fits whole,
+// without the framework squeezing, wrapping or shortening it. The canvas scales uniformly, so
+// the text lays out in design units at every size.
+TEST_F (EditorTest, EveryTextFitsItsPlace)
+{
+    openEditor();
+    auto& lookAndFeel = content->getLookAndFeel();
+
+    for (const int width : { 735, 980, 1960 })
+    {
+        editor->setSize (width, width * 680 / 980);
+
+        for (auto* b : findAll<juce::TextButton> (*content))
+        {
+            // The text area of the framework's drawButtonText.
+            const auto font = lookAndFeel.getTextButtonFont (*b, b->getHeight());
+            const auto fontHeight = juce::roundToInt (font.getHeight() * 0.6f);
+            const auto corner = juce::jmin (b->getWidth(), b->getHeight()) / 2;
+            const auto left = juce::jmin (fontHeight, 2 + corner / (b->isConnectedOnLeft() ? 4 : 2));
+            const auto right = juce::jmin (fontHeight, 2 + corner / (b->isConnectedOnRight() ? 4 : 2));
+
+            EXPECT_LE (font.getStringWidthFloat (b->getButtonText()), (float) (b->getWidth() - left - right))
+                << b->getButtonText() << " at " << width;
+        }
+
+        for (auto* label : findAll<juce::Label> (*content))
+        {
+            const auto area = label->getBorderSize().subtractedFrom (label->getLocalBounds());
+            EXPECT_LE (lookAndFeel.getLabelFont (*label).getStringWidthFloat (label->getText()), (float) area.getWidth())
+                << label->getText() << " at " << width;
+        }
+    }
+}
+
 TEST_F (EditorTest, SurvivesBeingOpenedAndClosedWhileAudioRuns)
 {
     processor.prepareToPlay (48000.0, 256);

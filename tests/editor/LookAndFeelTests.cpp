@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -114,27 +115,104 @@ namespace
     };
 }
 
-TEST (VelmoFont, StyleNameFollowsBoldAndItalicFlagsOnly)
+TEST (VelmoFont, OnlyBoldAndItalicFlagsCount)
 {
-    struct Case { int flags; const char* style; };
+    struct Case { int flags, same; };
     const Case cases[] = {
-        { juce::Font::plain, "Regular" },
-        { juce::Font::bold, "Bold" },
-        { juce::Font::italic, "Italic" },
-        { juce::Font::bold | juce::Font::italic, "Bold Italic" },
-        { juce::Font::underlined, "Regular" },
-        { juce::Font::bold | juce::Font::underlined, "Bold" },
+        { juce::Font::underlined, juce::Font::plain },
+        { juce::Font::bold | juce::Font::underlined, juce::Font::bold },
     };
 
     for (const auto& c : cases)
+        EXPECT_EQ (velmo::font (12.5f, c.flags), velmo::font (12.5f, c.same)) << c.flags;
+
+    for (const int flags : { 0, (int) juce::Font::bold, (int) juce::Font::italic, juce::Font::bold | juce::Font::italic })
     {
-        const auto font = velmo::font (12.5f, c.flags);
-        EXPECT_EQ (font.getTypefaceName(), "Avenir Next") << c.flags;
-        EXPECT_EQ (font.getTypefaceStyle(), c.style) << c.flags;
-        EXPECT_FLOAT_EQ (font.getHeight(), 12.5f) << c.flags;
-        EXPECT_FALSE (font.isUnderlined()) << c.flags;
-        EXPECT_FLOAT_EQ (font.getExtraKerningFactor(), 0.0f) << c.flags;
-        EXPECT_FLOAT_EQ (font.getHorizontalScale(), 1.0f) << c.flags;
+        const auto font = velmo::font (12.5f, flags);
+        EXPECT_FLOAT_EQ (font.getHeight(), 12.5f) << flags;
+        EXPECT_FALSE (font.isUnderlined()) << flags;
+        EXPECT_FLOAT_EQ (font.getExtraKerningFactor(), 0.0f) << flags;
+        EXPECT_FLOAT_EQ (font.getHorizontalScale(), 1.0f) << flags;
+    }
+}
+
+// Whatever typeface is installed, the styles show in the pixels: a bold word carries clearly more
+// ink than the regular one, and italic strokes lean right, their ink moving right as it rises.
+TEST (VelmoFont, BoldAndItalicShowInThePixels)
+{
+    // Letters of upright strokes only, so that nothing but the slant moves the ink sideways.
+    struct Ink
+    {
+        Ink (int styleFlags, float height)
+        {
+            const juce::String text ("HIlHIlH");
+            const auto font = velmo::font (height, styleFlags);
+            juce::Image image (juce::Image::ARGB, juce::roundToInt (font.getStringWidthFloat (text)) + 20,
+                               juce::roundToInt (2.0f * height), true, juce::SoftwareImageType());
+
+            {
+                juce::Graphics g (image);
+                g.setColour (juce::Colours::white);
+                g.setFont (font);
+                g.drawSingleLineText (text, 4, juce::roundToInt (1.5f * height));
+            }
+
+            // The ink of each row and its mean x, compared between the upper and lower half of the rows that have ink.
+            std::vector<double> rowInk ((size_t) image.getHeight()), rowX ((size_t) image.getHeight());
+            int top = image.getHeight(), bottom = 0;
+
+            for (int y = 0; y < image.getHeight(); ++y)
+            {
+                for (int x = 0; x < image.getWidth(); ++x)
+                {
+                    const auto alpha = image.getPixelAt (x, y).getFloatAlpha();
+                    rowInk[(size_t) y] += alpha;
+                    rowX[(size_t) y] += alpha * x;
+                }
+
+                total += rowInk[(size_t) y];
+
+                if (rowInk[(size_t) y] > 0.0)
+                {
+                    top = std::min (top, y);
+                    bottom = y + 1;
+                }
+            }
+
+            const auto meanX = [&] (int from, int to)
+            {
+                double ink = 0.0, x = 0.0;
+
+                for (int y = from; y < to; ++y)
+                {
+                    ink += rowInk[(size_t) y];
+                    x += rowX[(size_t) y];
+                }
+
+                return x / ink;
+            };
+
+            const auto middle = (top + bottom) / 2;
+            lean = (float) (meanX (top, middle) - meanX (middle, bottom)) / height;
+        }
+
+        double total = 0.0;
+        float lean = 0.0f;
+    };
+
+    for (const float height : { 12.5f, 38.0f })
+    {
+        const Ink plain (juce::Font::plain, height), bold (juce::Font::bold, height);
+        const Ink italic (juce::Font::italic, height), boldItalic (juce::Font::bold | juce::Font::italic, height);
+
+        EXPECT_GT (bold.total, 1.25 * plain.total) << height;
+        EXPECT_GT (boldItalic.total, 1.25 * italic.total) << height;
+        EXPECT_NEAR (italic.total, plain.total, 0.15 * plain.total) << height;
+
+        EXPECT_LT (std::abs (plain.lean), 0.01f) << height;
+        EXPECT_LT (std::abs (bold.lean), 0.01f) << height;
+        EXPECT_GT (italic.lean, 0.04f) << height;
+        EXPECT_GT (boldItalic.lean, 0.04f) << height;
     }
 }
 
@@ -144,20 +222,12 @@ TEST (VelmoLookAndFeel, FontsIgnoreTheComponentsOwnSettings)
 
     juce::Label label;
     label.setFont (velmo::font (20.0f, juce::Font::bold));
-    const auto labelFont = lookAndFeel.getLabelFont (label);
-    EXPECT_EQ (labelFont.getTypefaceName(), "Avenir Next");
-    EXPECT_EQ (labelFont.getTypefaceStyle(), "Regular");
-    EXPECT_FLOAT_EQ (labelFont.getHeight(), 12.5f);
+    EXPECT_EQ (lookAndFeel.getLabelFont (label), velmo::font (12.5f, juce::Font::plain));
 
     juce::TextButton button ("Trompete");
 
     for (const int height : { 10, 28, 120 })
-    {
-        const auto buttonFont = lookAndFeel.getTextButtonFont (button, height);
-        EXPECT_EQ (buttonFont.getTypefaceName(), "Avenir Next") << height;
-        EXPECT_EQ (buttonFont.getTypefaceStyle(), "Bold") << height;
-        EXPECT_FLOAT_EQ (buttonFont.getHeight(), 14.0f) << height;
-    }
+        EXPECT_EQ (lookAndFeel.getTextButtonFont (button, height), velmo::font (14.0f, juce::Font::bold)) << height;
 }
 
 TEST (VelmoLookAndFeel, PaletteEntries)
