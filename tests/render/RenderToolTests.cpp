@@ -3,248 +3,11 @@
 #include <processor/TuutomatProcessor.h>
 #include <tools/render/Renderer.h>
 
-#include <juce_audio_formats/juce_audio_formats.h>
-
-#include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <string>
-#include <vector>
-
-extern char** environ;
+#include "RenderTool.h"
 
 namespace
 {
-constexpr double rate = 48000.0;
-
-struct ToolRun
-{
-    int exitCode = -1;
-    juce::String out;
-    juce::String err;
-};
-
-struct Wav
-{
-    double sampleRate = 0.0;
-    int bitsPerSample = 0;
-    bool isFloat = false;
-    juce::AudioBuffer<float> samples;
-
-    // The loudest sample of any channel between two times
-    float peak (double fromSeconds, double toSeconds) const
-    {
-        const auto from = juce::jlimit (0, samples.getNumSamples(), (int) (fromSeconds * sampleRate));
-        const auto to = juce::jlimit (from, samples.getNumSamples(), (int) (toSeconds * sampleRate));
-        auto loudest = 0.0f;
-
-        for (int channel = 0; channel < samples.getNumChannels(); ++channel)
-            loudest = std::max (loudest, samples.getMagnitude (channel, from, to - from));
-
-        return loudest;
-    }
-
-    double rms (double fromSeconds, double toSeconds) const
-    {
-        const auto from = (int) (fromSeconds * sampleRate);
-        const auto to = std::min (samples.getNumSamples(), (int) (toSeconds * sampleRate));
-        double sum = 0.0;
-
-        for (int channel = 0; channel < samples.getNumChannels(); ++channel)
-            sum += std::pow (samples.getRMSLevel (channel, from, to - from), 2.0f);
-
-        return std::sqrt (sum / samples.getNumChannels());
-    }
-
-    // The time of the first sample above the level
-    double onset (float level) const
-    {
-        for (int i = 0; i < samples.getNumSamples(); ++i)
-            for (int channel = 0; channel < samples.getNumChannels(); ++channel)
-                if (std::abs (samples.getSample (channel, i)) > level)
-                    return i / sampleRate;
-
-        return -1.0;
-    }
-};
-
-// The test song, 480 ticks a quarter note: 120 bpm, from tick 1920 (2.0 s) on 60 bpm. A C major
-// chord from 0.5 s to 1.5 s, bent up at 1.0 s, mod wheel up at 1.25 s; then C5 from tick 2400,
-// which the tempo change puts at 3.0 s (at 2.5 s without it), to 4.0 s.
-struct Song
-{
-    bool bend = true;
-    bool modWheel = true;
-
-    juce::MidiFile build (bool typeZero) const
-    {
-        juce::MidiMessageSequence tempo, notes;
-
-        const auto at = [] (juce::MidiMessage message, double tick)
-        {
-            message.setTimeStamp (tick);
-            return message;
-        };
-
-        tempo.addEvent (at (juce::MidiMessage::tempoMetaEvent (500000), 0));
-        tempo.addEvent (at (juce::MidiMessage::tempoMetaEvent (1000000), 1920));
-
-        for (const auto note : { 60, 64, 67 })
-        {
-            notes.addEvent (at (juce::MidiMessage::noteOn (1, note, 0.8f), 480));
-            notes.addEvent (at (juce::MidiMessage::noteOff (1, note), 1440));
-        }
-
-        if (bend)
-            notes.addEvent (at (juce::MidiMessage::pitchWheel (1, 16383), 960));
-
-        if (modWheel)
-            notes.addEvent (at (juce::MidiMessage::controllerEvent (1, 1, 127), 1200));
-
-        notes.addEvent (at (juce::MidiMessage::noteOn (1, 72, 0.8f), 2400));
-        notes.addEvent (at (juce::MidiMessage::noteOff (1, 72), 2880));
-
-        juce::MidiFile file;
-        file.setTicksPerQuarterNote (480);
-
-        if (typeZero)
-        {
-            tempo.addSequence (notes, 0.0);
-            file.addTrack (tempo);
-        }
-        else
-        {
-            file.addTrack (tempo);
-            file.addTrack (notes);
-        }
-
-        return file;
-    }
-};
-
-class RenderTool : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE (dir.createDirectory());
-        song = writeSong ("song.mid", {});
-    }
-
-    void TearDown() override { dir.deleteRecursively(); }
-
-    juce::File file (const juce::String& name) const { return dir.getChildFile (name); }
-
-    juce::String writeSong (const juce::String& name, const Song& s, bool typeZero = false) const
-    {
-        const auto midi = file (name);
-        juce::FileOutputStream stream (midi);
-        s.build (typeZero).writeTo (stream, typeZero ? 0 : 1);
-        return midi.getFullPathName();
-    }
-
-    ToolRun run (const juce::StringArray& arguments) const
-    {
-        const auto outPath = file ("stdout.txt").getFullPathName().toStdString();
-        const auto errPath = file ("stderr.txt").getFullPathName().toStdString();
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init (&actions);
-        posix_spawn_file_actions_addopen (&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen (&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-
-        std::vector<std::string> words { TUUTOMAT_RENDER };
-
-        for (const auto& argument : arguments)
-            words.push_back (argument.toStdString());
-
-        std::vector<char*> argv;
-
-        for (auto& word : words)
-            argv.push_back (word.data());
-
-        argv.push_back (nullptr);
-
-        ToolRun result;
-        pid_t pid = 0;
-
-        if (posix_spawn (&pid, TUUTOMAT_RENDER, &actions, nullptr, argv.data(), environ) == 0)
-        {
-            int status = 0;
-            waitpid (pid, &status, 0);
-            result.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
-        }
-
-        posix_spawn_file_actions_destroy (&actions);
-        result.out = file ("stdout.txt").loadFileAsString();
-        result.err = file ("stderr.txt").loadFileAsString();
-        return result;
-    }
-
-    // Renders the song (or other arguments) into a new file and reads it back
-    Wav render (const juce::String& name, juce::StringArray arguments = {}, const juce::String& midi = {}) const
-    {
-        arguments.insert (0, "--midi");
-        arguments.insert (1, midi.isEmpty() ? song : midi);
-        arguments.add ("--out");
-        arguments.add (file (name).getFullPathName());
-        arguments.add ("--quiet"); // a slow machine would otherwise see progress lines
-
-        const auto result = run (arguments);
-        EXPECT_EQ (result.exitCode, 0) << result.err;
-        EXPECT_EQ (result.err, "");
-        EXPECT_EQ (result.out, "");
-        return read (file (name));
-    }
-
-    static Wav read (const juce::File& wavFile)
-    {
-        Wav wav;
-        juce::WavAudioFormat format;
-        std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (wavFile.createInputStream().release(), true));
-
-        if (reader == nullptr)
-        {
-            ADD_FAILURE() << "no WAV file at " << wavFile.getFullPathName();
-            return wav;
-        }
-
-        wav.sampleRate = reader->sampleRate;
-        wav.bitsPerSample = (int) reader->bitsPerSample;
-        wav.isFloat = reader->usesFloatingPointData;
-        wav.samples.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
-        reader->read (&wav.samples, 0, (int) reader->lengthInSamples, 0, true, true);
-        return wav;
-    }
-
-    static bool sameSamples (const Wav& a, const Wav& b, int from = 0, int to = -1)
-    {
-        if (a.samples.getNumChannels() != b.samples.getNumChannels())
-            return false;
-
-        if (to < 0)
-        {
-            if (a.samples.getNumSamples() != b.samples.getNumSamples())
-                return false;
-
-            to = a.samples.getNumSamples();
-        }
-
-        for (int channel = 0; channel < a.samples.getNumChannels(); ++channel)
-            for (int i = from; i < to; ++i)
-                if (a.samples.getSample (channel, i) != b.samples.getSample (channel, i))
-                    return false;
-
-        return true;
-    }
-
-    const juce::File dir = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                               .getNonexistentChildFile ("tuutomat-render-test", "");
-    juce::String song;
-};
+using namespace rendertest;
 
 TEST_F (RenderTool, NotesSoundWhereTheFilePutsThem)
 {
@@ -325,6 +88,8 @@ TEST_F (RenderTool, WritesTheRequestedFormat)
     // Only the sample format differs between these two (16-bit is written with steps of 1/32767)
     const auto coarse = read (file ("format-16-44100.wav"));
     const auto fine = read (file ("format-32-44100.wav"));
+    ASSERT_EQ (coarse.samples.getNumChannels(), fine.samples.getNumChannels());
+    ASSERT_EQ (coarse.samples.getNumSamples(), fine.samples.getNumSamples());
 
     for (int channel = 0; channel < 2; ++channel)
         for (int i = 0; i < fine.samples.getNumSamples(); ++i)
@@ -413,7 +178,6 @@ TEST_F (RenderTool, BadInputGetsOneLineAndAFailure)
         ASSERT_TRUE (file ("other.state").replaceWithData (other.getData(), other.getSize()));
     }
 
-    const auto path = [this] (const char* name) { return file (name).getFullPathName(); };
     const auto out = path ("out.wav");
 
     struct BadCase
