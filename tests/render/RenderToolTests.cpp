@@ -123,6 +123,19 @@ TEST_F (RenderTool, SettingsChangeTheSound)
     EXPECT_TRUE (sameSamples (plain, laterWins));
 }
 
+// Whatever the locale, as every Linux desktop passes them
+TEST_F (RenderTool, ArgumentsAreUtf8)
+{
+    const auto utf8 = [] (const char* text) { return juce::String::fromUTF8 (text); };
+    const auto umlauts = render (utf8 ("Fürze.wav"), { "--tail", "1", "--set", utf8 ("cheeks=Üppig") },
+                                 writeSong (utf8 ("Fürze.mid"), {}));
+    render ("ascii.wav", { "--tail", "1", "--set", utf8 ("cheeks=Üppig") });
+    const auto plain = render ("plain.wav", { "--tail", "1" });
+
+    EXPECT_TRUE (file (utf8 ("Fürze.wav")).hasIdenticalContentTo (file ("ascii.wav")));
+    EXPECT_FALSE (sameSamples (umlauts, plain));
+}
+
 TEST_F (RenderTool, StateFileSetsTheSound)
 {
     {

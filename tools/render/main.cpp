@@ -2,11 +2,13 @@
 
 #include <processor/StateBlock.h>
 #include <processor/TuutomatProcessor.h>
+#include <tools/render/OutputFile.h>
 #include <tools/render/Progress.h>
 #include <tools/render/RenderOptions.h>
 #include <tools/render/Renderer.h>
 #include <tools/render/Score.h>
 #include <tools/render/ValueText.h>
+#include <tools/render/WavFile.h>
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
@@ -20,20 +22,15 @@ juce::String quoted (const juce::File& file)
     return file.getFullPathName().quoted ('\'');
 }
 
-juce::Result checkOutput (const render::RenderOptions& options)
+// The files the output must never replace
+juce::Array<juce::File> inputFiles (const render::RenderOptions& options)
 {
-    const auto& file = options.outFile;
+    juce::Array<juce::File> inputs { options.midiFile };
 
-    if (file.isDirectory())
-        return juce::Result::fail ("cannot write " + quoted (file) + ": it is a directory");
+    if (options.stateFile != juce::File())
+        inputs.add (options.stateFile);
 
-    if (file.exists() && ! options.force)
-        return juce::Result::fail (quoted (file) + " exists; use --force to overwrite it");
-
-    if (! file.getParentDirectory().isDirectory())
-        return juce::Result::fail ("cannot write " + quoted (file) + ": its folder does not exist");
-
-    return juce::Result::ok();
+    return inputs;
 }
 
 // The processor ignores an unusable state silently, as it must in a host; here the user is told.
@@ -87,40 +84,36 @@ juce::Result applySettings (TuutomatProcessor& processor, const render::RenderOp
     return juce::Result::ok();
 }
 
-juce::Result render (TuutomatProcessor& processor, const render::Score& score, const render::RenderOptions& options)
+juce::Result render (TuutomatProcessor& processor,
+                     const render::Score& score,
+                     const render::RenderOptions& options,
+                     render::OutputFile& output)
 {
-    // Written beside the target and moved over it at the end, so that a failed render leaves no
-    // half-written file and an existing one stays whole until the new one is complete
-    juce::TemporaryFile temporary (options.outFile);
-    auto stream = temporary.getFile().createOutputStream();
-
-    if (stream == nullptr)
-        return juce::Result::fail ("cannot write " + quoted (options.outFile));
-
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(),
-                                                                          options.sampleRate,
-                                                                          (unsigned int) processor.getTotalNumOutputChannels(),
-                                                                          options.bitsPerSample,
-                                                                          {},
-                                                                          0));
+    auto writer = render::createWavWriter (output,
+                                           options.sampleRate,
+                                           processor.getTotalNumOutputChannels(),
+                                           options.bitsPerSample);
 
     if (writer == nullptr)
         return juce::Result::fail ("cannot write " + quoted (options.outFile) + " as WAV");
 
-    stream.release(); // now owned by the writer
-
     render::Progress progress (! options.quiet);
 
     if (const auto result = render::renderScore (processor, score, options, *writer, progress); result.failed())
-        return result;
+        return output.getWriteStatus().failed() ? output.getWriteStatus() : result;
 
-    writer.reset(); // completes the header
+    return render::finishWav (std::move (writer), output);
+}
 
-    if (! temporary.overwriteTargetFileWithTemporary())
-        return juce::Result::fail ("cannot write " + quoted (options.outFile));
+// Arguments are UTF-8, whatever the locale
+juce::StringArray argumentsFrom (int argc, char* argv[])
+{
+    juce::StringArray arguments;
 
-    return juce::Result::ok();
+    for (int i = 1; i < argc; ++i)
+        arguments.add (juce::String::fromUTF8 (argv[i]));
+
+    return arguments;
 }
 
 int run (const juce::StringArray& arguments)
@@ -138,8 +131,11 @@ int run (const juce::StringArray& arguments)
         return 0;
     }
 
+    // Created first, so that nothing is loaded or rendered for a file that cannot be written
+    render::OutputFile output (options.outFile);
+
     if (result.wasOk())
-        result = checkOutput (options);
+        result = output.create (options.force, inputFiles (options));
 
     if (result.wasOk())
         result = render::loadScore (options.midiFile, score);
@@ -151,7 +147,7 @@ int run (const juce::StringArray& arguments)
         result = applySettings (processor, options);
 
     if (result.wasOk())
-        result = render (processor, score, options);
+        result = render (processor, score, options, output);
 
     if (result.failed())
     {
@@ -167,5 +163,5 @@ int main (int argc, char* argv[])
 {
     // The processor's parameter state starts a timer, which needs the message manager
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
-    return run (juce::StringArray (argv + 1, argc - 1));
+    return run (argumentsFrom (argc, argv));
 }

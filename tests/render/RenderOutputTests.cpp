@@ -1,0 +1,242 @@
+// What the renderer writes to, and what it leaves behind when it fails or is stopped.
+
+#include <processor/TuutomatProcessor.h>
+
+#include "RenderTool.h"
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <functional>
+#include <thread>
+
+namespace
+{
+using namespace rendertest;
+
+class RenderOutput : public RenderTool
+{
+public:
+    // Every name in the folder (or one inside it), hidden ones too, but the program's own stdout and stderr
+    juce::StringArray names (const juce::String& folder = {}) const
+    {
+        juce::StringArray result;
+
+        for (const auto& entry : juce::RangedDirectoryIterator (folder.isEmpty() ? dir : file (folder), false, "*",
+                                                                juce::File::findFilesAndDirectories))
+            if (entry.getFile().getFileName() != "stdout.txt" && entry.getFile().getFileName() != "stderr.txt")
+                result.add (entry.getFile().getFileName());
+
+        result.sort (false);
+        return result;
+    }
+
+    mode_t typeOf (const juce::String& name) const
+    {
+        struct stat info {};
+        return lstat (path (name).toRawUTF8(), &info) == 0 ? (info.st_mode & S_IFMT) : 0;
+    }
+
+    mode_t permissionsOf (const juce::String& name) const
+    {
+        struct stat info {};
+        return stat (path (name).toRawUTF8(), &info) == 0 ? (info.st_mode & 07777) : 0;
+    }
+
+    bool writeState (const juce::String& name) const
+    {
+        TuutomatProcessor processor;
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        return file (name).replaceWithData (state.getData(), state.getSize());
+    }
+
+    static juce::String temporaryIn (const juce::StringArray& folderNames)
+    {
+        for (const auto& name : folderNames)
+            if (name.endsWith (".tmp"))
+                return name;
+
+        return {};
+    }
+};
+
+struct RefusedCase
+{
+    const char* what;
+    std::function<bool (const RenderOutput&)> prepare; // makes "out" and whatever it needs in the folder
+    juce::StringArray arguments;                 // the output and further options; --midi is the song
+    const char* says;
+    bool needsRoot = false;
+};
+
+// Nothing in the folder changes: not the node, not an input, and no temporary file stays
+TEST_F (RenderOutput, RefusesToReplaceAnythingButARegularFile)
+{
+    const std::vector<RefusedCase> cases {
+        { "a FIFO", [] (auto& t) { return mkfifo (t.path ("out").toRawUTF8(), 0644) == 0; },
+          { "--out", "out", "--force" }, "it is a FIFO; only regular files are written" },
+        { "a device node", [] (auto& t) { return mknod (t.path ("out").toRawUTF8(), S_IFCHR | 0644, makedev (1, 3)) == 0; },
+          { "--out", "out", "--force" }, "it is a character device", true },
+        { "a directory", [] (auto& t) { return t.file ("out").createDirectory().wasOk(); },
+          { "--out", "out", "--force" }, "it is a directory" },
+        { "a link to a FIFO", [] (auto& t) { return mkfifo (t.path ("fifo").toRawUTF8(), 0644) == 0
+                                                           && symlink ("fifo", t.path ("out").toRawUTF8()) == 0; },
+          { "--out", "out", "--force" }, "it is a FIFO" },
+        { "the MIDI file", {}, { "--out", "song.mid", "--force" }, "it is the input file" },
+        { "a hard link of the MIDI file", [] (auto& t) { return link (t.song.toRawUTF8(), t.path ("out").toRawUTF8()) == 0; },
+          { "--out", "out", "--force" }, "it is the input file" },
+        { "a link to the MIDI file", [] (auto& t) { return symlink ("song.mid", t.path ("out").toRawUTF8()) == 0; },
+          { "--out", "out", "--force" }, "it is the input file" },
+        { "the state file", [] (auto& t) { return t.writeState ("out"); },
+          { "--out", "out", "--force", "--state", "out" }, "it is the input file" },
+        { "a file in a missing folder", {}, { "--out", "missing/out.wav" }, "its folder does not exist" },
+        { "a path through a file", {}, { "--out", "song.mid/out.wav" }, "Not a directory" },
+    };
+
+    for (const auto& refused : cases)
+    {
+        if (refused.needsRoot && geteuid() != 0)
+            continue;
+
+        TearDown();
+        SetUp();
+
+        if (refused.prepare)
+        {
+            ASSERT_TRUE (refused.prepare (*this)) << refused.what;
+        }
+
+        const auto before = names();
+        const auto songBytes = file ("song.mid").loadFileAsString();
+        const auto outType = typeOf ("out");
+
+        juce::StringArray arguments { "--midi", song, "--tail", "0" };
+
+        for (const auto& argument : refused.arguments)
+            arguments.add (argument.startsWith ("--") ? argument : path (argument));
+
+        const auto result = run (arguments);
+
+        EXPECT_EQ (result.exitCode, 1) << refused.what;
+        EXPECT_TRUE (result.err.startsWith ("tuutomat-render: cannot write ")) << refused.what << ": " << result.err;
+        EXPECT_TRUE (result.err.contains (refused.says)) << refused.what << ": " << result.err;
+        EXPECT_EQ (result.err.indexOfChar ('\n'), result.err.length() - 1) << refused.what;
+        EXPECT_EQ (names(), before) << refused.what;
+        EXPECT_EQ (typeOf ("out"), outType) << refused.what;
+        EXPECT_EQ (file ("song.mid").loadFileAsString(), songBytes) << refused.what;
+    }
+}
+
+struct WrittenCase
+{
+    const char* what;
+    std::function<void (RenderOutput&)> prepare;
+    const char* out;        // given as --out
+    const char* written;    // where the WAV must be
+    mode_t mode;            // the written file's permissions; 0: a new file's
+};
+
+TEST_F (RenderOutput, WritesRegularFilesAndThroughLinks)
+{
+    const auto existing = [] (mode_t mode, const char* link = nullptr)
+    {
+        return [mode, link] (RenderOutput& t)
+        {
+            ASSERT_TRUE (t.file ("old.wav").replaceWithText ("precious"));
+            ASSERT_EQ (chmod (t.path ("old.wav").toRawUTF8(), mode), 0);
+
+            if (link != nullptr)
+            {
+                ASSERT_EQ (symlink (link, t.path ("out.wav").toRawUTF8()), 0);
+            }
+        };
+    };
+
+    const auto newFileMode = []
+    {
+        const auto mask = umask (0);
+        umask (mask);
+        return (mode_t) (0666 & ~mask);
+    }();
+
+    const std::vector<WrittenCase> cases {
+        { "a new file", {}, "out.wav", "out.wav", newFileMode },
+        { "a replaced file keeps its mode", existing (0600), "old.wav", "old.wav", 0600 },
+        { "another mode", existing (0640), "old.wav", "old.wav", 0640 },
+        { "a link to a file", existing (0600, "old.wav"), "out.wav", "old.wav", 0600 },
+        { "a link to a link", [] (auto& t) { ASSERT_EQ (symlink ("out.wav", t.path ("first").toRawUTF8()), 0);
+                                             ASSERT_EQ (symlink ("sub/new.wav", t.path ("out.wav").toRawUTF8()), 0);
+                                             ASSERT_TRUE (t.file ("sub").createDirectory()); },
+          "first", "sub/new.wav", newFileMode },
+    };
+
+    for (const auto& written : cases)
+    {
+        TearDown();
+        SetUp();
+
+        if (written.prepare)
+            written.prepare (*this);
+
+        const auto linked = typeOf (written.out) == S_IFLNK;
+        const auto result = run ({ "--midi", song, "--out", path (written.out), "--force", "--tail", "0" });
+
+        EXPECT_EQ (result.exitCode, 0) << written.what << ": " << result.err;
+        EXPECT_EQ (read (file (written.written)).samples.getNumSamples(), (int) (4.0 * rate)) << written.what;
+        EXPECT_EQ (typeOf (written.written), S_IFREG) << written.what;
+        EXPECT_EQ (permissionsOf (written.written), written.mode) << written.what;
+        EXPECT_EQ (typeOf (written.out) == S_IFLNK, linked) << written.what;
+        EXPECT_EQ (temporaryIn (names()), "") << written.what;
+        EXPECT_EQ (temporaryIn (names ("sub")), "") << written.what;
+    }
+}
+
+// The temporary file is hidden beside the target under a new random name each time, and goes when
+// the render is stopped; a file it would have replaced stays whole.
+TEST_F (RenderOutput, SignalsLeaveNoTemporaryFileBehind)
+{
+    ASSERT_TRUE (file ("out.wav").replaceWithText ("precious"));
+    juce::StringArray seen;
+
+    for (const auto signalNumber : { SIGINT, SIGTERM, SIGHUP })
+    {
+        const auto process = start ({ "--midi", song, "--out", path ("out.wav"), "--force", "--quiet", "--tail", "3000" });
+        ASSERT_GT (process, 0);
+
+        juce::String temporary;
+
+        for (int wait = 0; wait < 2000 && temporary.isEmpty(); ++wait)
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+            temporary = temporaryIn (names());
+        }
+
+        kill (process, signalNumber);
+        const auto result = finish (process);
+
+        EXPECT_TRUE (temporary.startsWith (".out.wav.")) << temporary;
+        EXPECT_GE (temporary.length(), juce::String (".out.wav..tmp").length() + 16) << temporary;
+        EXPECT_FALSE (seen.contains (temporary)) << temporary;
+        seen.add (temporary);
+
+        EXPECT_EQ (result.signalNumber, signalNumber) << result.err;
+        EXPECT_EQ (names(), juce::StringArray ({ "out.wav", "song.mid" })) << strsignal (signalNumber);
+        EXPECT_EQ (file ("out.wav").loadFileAsString(), "precious");
+    }
+}
+
+// A file system that takes no more: the reason is named and nothing is left
+TEST_F (RenderOutput, AFailedWriteSaysWhyAndLeavesNothing)
+{
+    // ulimit -f counts blocks of 512 bytes; with SIGXFSZ ignored a write beyond it fails with EFBIG
+    const auto result = run ({ "-c", "ulimit -f 100 && trap '' XFSZ && exec \"$0\" \"$@\"", TUUTOMAT_RENDER,
+                               "--midi", song, "--out", path ("out.wav"), "--tail", "10" },
+                             "sh");
+
+    EXPECT_EQ (result.exitCode, 1);
+    EXPECT_EQ (result.err, "tuutomat-render: cannot write '" + path ("out.wav") + "': " + juce::String (std::strerror (EFBIG)) + "\n");
+    EXPECT_EQ (names(), juce::StringArray ({ "song.mid" }));
+}
+} // namespace

@@ -1,0 +1,415 @@
+#include <tools/render/OutputFile.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace render
+{
+namespace
+{
+    // The temporary files that exist, kept where a signal handler can reach them without
+    // allocating or locking
+    struct Temporary
+    {
+        enum State { unused, claimed, created };
+
+        std::atomic<int> state { unused };
+        int folder = -1;
+        char name[NAME_MAX + 1] {};
+    };
+
+    static_assert (std::atomic<int>::is_always_lock_free);
+
+    std::array<Temporary, 256> temporaries;
+
+    void removeTemporariesAndDie (int signalNumber)
+    {
+        for (auto& temporary : temporaries)
+            if (temporary.state.load() == Temporary::created)
+                unlinkat (temporary.folder, temporary.name, 0);
+
+        // SA_RESETHAND has restored the default action, which ends the process once this returns
+        raise (signalNumber);
+    }
+
+    void removeTemporariesOnSignals()
+    {
+        static std::once_flag installed;
+
+        std::call_once (installed, []
+        {
+            for (const auto signalNumber : { SIGINT, SIGTERM, SIGHUP })
+            {
+                struct sigaction action {};
+                sigaction (signalNumber, nullptr, &action);
+
+                if (action.sa_handler == SIG_IGN) // e.g. SIGHUP under nohup: the user wants it ignored
+                    continue;
+
+                action = {};
+                action.sa_handler = removeTemporariesAndDie;
+                action.sa_flags = (int) SA_RESETHAND;
+                sigemptyset (&action.sa_mask);
+                sigaction (signalNumber, &action, nullptr);
+            }
+        });
+    }
+
+    int claimTemporary()
+    {
+        for (size_t i = 0; i < temporaries.size(); ++i)
+        {
+            auto expected = (int) Temporary::unused;
+
+            if (temporaries[i].state.compare_exchange_strong (expected, Temporary::claimed))
+                return (int) i;
+        }
+
+        return -1;
+    }
+
+    // Keeps the three signals away from this thread while a temporary file and its record come
+    // into being together
+    class SignalsHeld
+    {
+    public:
+        SignalsHeld()
+        {
+            sigset_t signals;
+            sigemptyset (&signals);
+
+            for (const auto signalNumber : { SIGINT, SIGTERM, SIGHUP })
+                sigaddset (&signals, signalNumber);
+
+            pthread_sigmask (SIG_BLOCK, &signals, &previous);
+        }
+
+        ~SignalsHeld() { pthread_sigmask (SIG_SETMASK, &previous, nullptr); }
+
+    private:
+        sigset_t previous;
+    };
+
+    // About 82 random bits in letters and digits, which every file system takes in a name
+    std::string randomName()
+    {
+        static constexpr char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+        std::array<unsigned char, 16> bytes {};
+
+        for (size_t got = 0; got < bytes.size();)
+        {
+            const auto count = getrandom (bytes.data() + got, bytes.size() - got, 0);
+
+            if (count > 0)
+                got += (size_t) count;
+            else if (errno != EINTR)
+                juce::Random::getSystemRandom().fillBitsRandomly (bytes.data() + got, bytes.size() - got);
+        }
+
+        std::string name;
+
+        for (const auto byte : bytes)
+            name += alphabet[byte % (sizeof (alphabet) - 1)];
+
+        return name;
+    }
+
+    const char* describeKind (mode_t mode)
+    {
+        if (S_ISCHR (mode))
+            return "a character device";
+
+        if (S_ISBLK (mode))
+            return "a block device";
+
+        if (S_ISFIFO (mode))
+            return "a FIFO";
+
+        if (S_ISSOCK (mode))
+            return "a socket";
+
+        return "not a regular file";
+    }
+} // namespace
+
+// Writes at its own position, so that several streams over one file do not disturb each other
+class OutputFile::Stream : public juce::OutputStream
+{
+public:
+    explicit Stream (OutputFile& fileToWrite) : file (fileToWrite) {}
+
+    void flush() override {}
+
+    bool setPosition (juce::int64 newPosition) override
+    {
+        if (newPosition < 0)
+            return false;
+
+        position = newPosition;
+        return true;
+    }
+
+    juce::int64 getPosition() override { return position; }
+
+    bool write (const void* data, size_t numBytes) override
+    {
+        const auto* bytes = static_cast<const char*> (data);
+
+        while (numBytes > 0)
+        {
+            const auto written = pwrite (file.descriptor, bytes, numBytes, position);
+
+            if (written < 0 && errno == EINTR)
+                continue;
+
+            if (written <= 0)
+            {
+                if (file.writeError == 0)
+                    file.writeError = written < 0 ? errno : EIO;
+
+                return false;
+            }
+
+            bytes += written;
+            numBytes -= (size_t) written;
+            position += written;
+        }
+
+        return true;
+    }
+
+private:
+    OutputFile& file;
+    juce::int64 position = 0;
+};
+
+OutputFile::OutputFile (const juce::File& targetFile) : target (targetFile), destination (targetFile) {}
+
+OutputFile::~OutputFile()
+{
+    removeTemporary();
+
+    if (folder >= 0)
+        close (folder);
+}
+
+juce::Result OutputFile::create (bool mayReplaceFile, const juce::Array<juce::File>& inputs)
+{
+    jassert (slot < 0); // once only
+
+    if (const auto result = checkDestination (mayReplaceFile, inputs); result.failed())
+        return result;
+
+    return createTemporary();
+}
+
+std::unique_ptr<juce::OutputStream> OutputFile::createStream()
+{
+    return std::make_unique<Stream> (*this);
+}
+
+juce::int64 OutputFile::getSize() const
+{
+    struct stat info {};
+    return fstat (descriptor, &info) == 0 ? (juce::int64) info.st_size : 0;
+}
+
+juce::Result OutputFile::getWriteStatus() const
+{
+    return writeError == 0 ? juce::Result::ok() : fail (std::strerror (writeError));
+}
+
+juce::Result OutputFile::commit()
+{
+    if (writeError != 0)
+        return getWriteStatus();
+
+    const auto synced = fsync (descriptor) == 0;
+    const auto closed = close (descriptor) == 0;
+    descriptor = -1;
+
+    if (! synced || ! closed)
+        return failWithErrno();
+
+    return moveIntoPlace();
+}
+
+juce::Result OutputFile::fail (const juce::String& reason) const
+{
+    return juce::Result::fail ("cannot write " + target.getFullPathName().quoted ('\'') + ": " + reason);
+}
+
+juce::Result OutputFile::failWithErrno() const
+{
+    return fail (std::strerror (errno));
+}
+
+juce::Result OutputFile::refuseExisting() const
+{
+    return juce::Result::fail (target.getFullPathName().quoted ('\'') + " exists; use --force to overwrite it");
+}
+
+juce::Result OutputFile::checkDestination (bool mayReplaceFile, const juce::Array<juce::File>& inputs)
+{
+    mayReplace = mayReplaceFile;
+    struct stat info {};
+
+    for (int links = 0;; ++links)
+    {
+        if (lstat (destination.getFullPathName().toRawUTF8(), &info) != 0)
+        {
+            if (errno != ENOENT)
+                return failWithErrno();
+
+            if (! destination.getParentDirectory().isDirectory())
+                return fail ("its folder does not exist");
+
+            return juce::Result::ok();
+        }
+
+        if (! S_ISLNK (info.st_mode))
+            break;
+
+        std::array<char, PATH_MAX> link {};
+        const auto length = readlink (destination.getFullPathName().toRawUTF8(), link.data(), link.size());
+
+        if (length < 0)
+            return failWithErrno();
+
+        if (links == 40 || (size_t) length == link.size())
+            return fail (std::strerror (ELOOP));
+
+        destination = destination.getParentDirectory().getChildFile (juce::String::fromUTF8 (link.data(), (int) length));
+    }
+
+    if (S_ISDIR (info.st_mode))
+        return fail ("it is a directory");
+
+    if (! S_ISREG (info.st_mode))
+        return fail (juce::String ("it is ") + describeKind (info.st_mode) + "; only regular files are written");
+
+    for (const auto& input : inputs)
+    {
+        struct stat inputInfo {};
+
+        if (stat (input.getFullPathName().toRawUTF8(), &inputInfo) == 0 && inputInfo.st_dev == info.st_dev
+            && inputInfo.st_ino == info.st_ino)
+            return fail ("it is the input file " + input.getFullPathName().quoted ('\''));
+    }
+
+    if (! mayReplace)
+        return refuseExisting();
+
+    replacing = true;
+    replacedMode = info.st_mode & 07777;
+    return juce::Result::ok();
+}
+
+juce::Result OutputFile::createTemporary()
+{
+    removeTemporariesOnSignals();
+
+    folder = open (destination.getParentDirectory().getFullPathName().toRawUTF8(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+
+    if (folder < 0)
+        return failWithErrno();
+
+    slot = claimTemporary();
+
+    if (slot < 0)
+        return fail ("too many files are being written at once");
+
+    auto& temporary = temporaries[(size_t) slot];
+    temporary.folder = folder;
+
+    // Hidden, and short enough for any name the target may have
+    const auto prefix = "." + destination.getFileName().toStdString().substr (0, 200) + ".";
+
+    for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt)
+    {
+        std::snprintf (temporary.name, sizeof (temporary.name), "%s%s.tmp", prefix.c_str(), randomName().c_str());
+
+        const SignalsHeld held;
+        descriptor = openat (folder, temporary.name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+
+        if (descriptor >= 0)
+            temporary.state = Temporary::created;
+        else if (errno != EEXIST)
+            return failWithErrno();
+    }
+
+    if (descriptor < 0)
+        return fail (std::strerror (EEXIST));
+
+    if (replacing && fchmod (descriptor, replacedMode) != 0)
+        return failWithErrno();
+
+    return juce::Result::ok();
+}
+
+juce::Result OutputFile::moveIntoPlace()
+{
+    auto& temporary = temporaries[(size_t) slot];
+    const auto name = destination.getFileName().toStdString();
+
+    const auto moved = [&]
+    {
+        temporary.state = Temporary::claimed; // its name is the destination's now
+        removeTemporary();
+        return juce::Result::ok();
+    };
+
+    // Not over a file that appeared in the meantime, unless replacing was asked for
+    if (! mayReplace)
+    {
+        if (renameat2 (folder, temporary.name, folder, name.c_str(), RENAME_NOREPLACE) == 0)
+            return moved();
+
+        if (errno == EEXIST)
+            return refuseExisting();
+
+        if (errno != EINVAL) // EINVAL: the file system cannot rename that way
+            return failWithErrno();
+    }
+
+    struct stat info {};
+
+    if (lstat (destination.getFullPathName().toRawUTF8(), &info) == 0 && ! S_ISREG (info.st_mode))
+        return fail ("it is no longer a regular file");
+
+    if (renameat (folder, temporary.name, folder, name.c_str()) != 0)
+        return failWithErrno();
+
+    return moved();
+}
+
+void OutputFile::removeTemporary()
+{
+    if (descriptor >= 0)
+        close (descriptor);
+
+    descriptor = -1;
+
+    if (slot < 0)
+        return;
+
+    auto& temporary = temporaries[(size_t) slot];
+
+    if (temporary.state == Temporary::created)
+        unlinkat (folder, temporary.name, 0);
+
+    temporary.state = Temporary::unused;
+    slot = -1;
+}
+} // namespace render

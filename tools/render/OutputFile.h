@@ -1,0 +1,63 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <sys/types.h>
+
+namespace render
+{
+// A file written completely or not at all. The data goes into a new temporary file beside the
+// target, created exclusively under an unguessable name; commit() moves it over the target, and
+// anything else (a failure, the object going away, SIGINT, SIGTERM or SIGHUP) removes it.
+//
+// Only regular files are written: a link is followed to the file it names, a replaced file keeps
+// its mode, and devices, FIFOs, sockets and folders are refused.
+class OutputFile
+{
+public:
+    explicit OutputFile (const juce::File& target);
+    ~OutputFile();
+
+    // Checks the target and creates the temporary file. An existing target is replaced only when
+    // mayReplace is set, and never when it is one of the inputs (the same file under any name).
+    juce::Result create (bool mayReplace, const juce::Array<juce::File>& inputs = {});
+
+    // A stream over the temporary file, from its start; the OutputFile must outlive it
+    std::unique_ptr<juce::OutputStream> createStream();
+
+    // The size of the temporary file so far
+    juce::int64 getSize() const;
+
+    // Whether everything written so far reached the file; the error names the reason
+    juce::Result getWriteStatus() const;
+
+    // Writes the data to disk and puts the file in the target's place
+    juce::Result commit();
+
+    // The file the data goes to once committed: the target, or the file a link at it names
+    const juce::File& getDestination() const { return destination; }
+
+private:
+    class Stream;
+
+    juce::Result fail (const juce::String& reason) const;
+    juce::Result failWithErrno() const;
+    juce::Result refuseExisting() const;
+    juce::Result checkDestination (bool mayReplace, const juce::Array<juce::File>& inputs);
+    juce::Result createTemporary();
+    juce::Result moveIntoPlace();
+    void removeTemporary();
+
+    const juce::File target;
+    juce::File destination;
+    bool mayReplace = false;
+    mode_t replacedMode = 0;
+    bool replacing = false;
+    int folder = -1;
+    int descriptor = -1;
+    int slot = -1;
+    int writeError = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (OutputFile)
+};
+} // namespace render
