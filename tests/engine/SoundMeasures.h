@@ -75,6 +75,39 @@ inline std::vector<float> play (const Note& note, double seconds, double release
     return out;
 }
 
+struct Take
+{
+    std::vector<float> samples;
+    int bubbles = 0; // bubbles started
+};
+
+// Renders at most `samples` samples, fewer once the voice has fallen silent, releasing the key
+// at sample releaseAt (never when negative), and counts the bubbles the voice starts.
+inline Take playCountingBubbles (tuut::Voice& voice, int samples, int releaseAt = -1)
+{
+    Take take;
+
+    for (int i = 0; i < samples && voice.active; ++i)
+    {
+        if (i == releaseAt)
+            voice.released = true;
+
+        float before[4];
+
+        for (int b = 0; b < 4; ++b)
+            before[b] = voice.bubbles[b].amplitude;
+
+        take.samples.push_back (voice.nextSample());
+
+        // A slot whose amplitude grows has just been given a new bubble.
+        for (int b = 0; b < 4; ++b)
+            if (voice.bubbles[b].amplitude > before[b])
+                ++take.bubbles;
+    }
+
+    return take;
+}
+
 inline double rms (const std::vector<float>& x, double from, double to)
 {
     const auto begin = static_cast<std::size_t> (samplesIn (from));

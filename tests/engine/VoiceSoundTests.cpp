@@ -28,28 +28,13 @@ Character measure (tuut::Type type, int noteNumber)
     note.note = noteNumber;
     note.inputs.params.length = tuut::kEndlessLength;
     auto voice = note.start();
-    std::vector<float> out;
-    int bubbles = 0;
-
-    for (int i = 0; i < samplesIn (5.0); ++i)
-    {
-        float before[4];
-
-        for (int b = 0; b < 4; ++b)
-            before[b] = voice.bubbles[b].amplitude;
-
-        out.push_back (voice.nextSample());
-
-        // A slot whose amplitude grows has just been given a new bubble.
-        for (int b = 0; b < 4; ++b)
-            if (voice.bubbles[b].amplitude > before[b])
-                ++bubbles;
-    }
+    const auto take = playCountingBubbles (voice, samplesIn (5.0));
+    const auto& out = take.samples;
 
     const auto f = noteFrequency (noteNumber);
     const auto p = periodicity (out, 0.5, 0.5, f * 0.8, f * 1.25);
     return { semitones (p.frequency, f), p.strength, levelRoughness (out, 0.3, 4.8, 2.0 / f),
-             brightness (out, 0.3, 4.8), bubbles };
+             brightness (out, 0.3, 4.8), take.bubbles };
 }
 
 // Pitch in semitones from the note, in windows of 20 ms every 5 ms.

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <vector>
+
+// The instrument's named factory sounds. The build turns this one table into the installed state
+// files, the LV2 bundle's presets and the renderer's --preset.
+namespace bank
+{
+// One sound: a plain value for every parameter, in the processor's parameter order ("type",
+// "mode", "pressure", "length", "flutter", "wetness", "tension", "cheeks", "sag", "release",
+// "cabin", "gain")
+struct Preset
+{
+    const char* name;
+    std::array<float, 12> values;
+};
+
+// The bank, in the order it is listed
+const std::vector<Preset>& factoryPresets();
+
+// The preset of that name, ignoring letter case, or nullptr
+const Preset* findPreset (const juce::String& name);
+
+// Sets every parameter of a Tuutomat processor to the preset's values, as a user would
+void applyPreset (const Preset& preset, juce::AudioProcessor& processor);
+
+// The name in ASCII letters, digits and hyphens ("Nasser Lappen" gives "nasser-lappen"), for
+// file names and URIs
+juce::String presetSlug (const Preset& preset);
+} // namespace bank
