@@ -16,6 +16,9 @@ endif()
 
 install(TARGETS tuutomat-render RUNTIME DESTINATION bin)
 
+# The factory bank, as state files the app's "Load a saved state..." opens
+install(DIRECTORY ${TUUTOMAT_PRESET_FOLDER}/ DESTINATION share/tuutomat/presets)
+
 # The bundles as built: the binary in its folder (Contents/<architecture>-linux for VST3), and
 # for LV2 the Turtle beside it
 if(TARGET Tuutomat_VST3)

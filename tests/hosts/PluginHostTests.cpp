@@ -2,6 +2,7 @@
 
 #include "XErrors.h"
 
+#include <processor/FactoryBank.h>
 #include <processor/TuutomatProcessor.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -315,6 +316,45 @@ TEST_P (HostedPlugin, OpensAndClosesItsEditorRepeatedly)
     EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), 0);
     EXPECT_EQ (xErrorCount(), 0);
 }
+
+// The bundle's presets are what a host lists by name; each one loads the table's twelve values
+using HostedLv2 = HostedPlugin;
+
+TEST_P (HostedLv2, OffersTheFactoryBankAsPresets)
+{
+    const auto plugin = instantiate();
+    ASSERT_NE (plugin, nullptr);
+
+    juce::StringArray names;
+
+    for (int i = 0; i < plugin->getNumPrograms(); ++i)
+        names.add (plugin->getProgramName (i));
+
+    for (const auto& preset : bank::factoryPresets())
+    {
+        const auto name = juce::String (juce::CharPointer_UTF8 (preset.name));
+        const auto program = names.indexOf (name);
+        ASSERT_GE (program, 0) << name << " is not among " << names.joinIntoString (", ");
+
+        plugin->setCurrentProgram (program);
+        settle (*plugin);
+
+        for (size_t i = 0; i < preset.values.size(); ++i)
+        {
+            const auto& own = *dynamic_cast<juce::RangedAudioParameter*> (reference.getParameters()[(int) i]);
+            const auto shown = parameter (*plugin, own.getParameterID()).getCurrentValueAsText();
+
+            // Choices show their names, other parameters their plain values
+            if (auto* choice = dynamic_cast<const juce::AudioParameterChoice*> (&own))
+                EXPECT_EQ (shown, choice->choices[(int) preset.values[i]]) << name << ": " << own.getParameterID();
+            else
+                EXPECT_NEAR (shown.getFloatValue(), preset.values[i], 1.0e-4f) << name << ": " << own.getParameterID();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Lv2, HostedLv2, testing::Values ("LV2"),
+                          [] (const auto& testInfo) { return std::string (testInfo.param); });
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, testing::Values ("VST3", "LV2"),
                           [] (const auto& testInfo) { return std::string (testInfo.param); });

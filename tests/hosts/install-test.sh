@@ -39,6 +39,12 @@ LV2_PATH=$prefix/lib/lv2:/usr/lib/lv2 lv2info https://velmovoro.com/plugins/tuut
 check "the installed LV2 is an instrument" grep -Eq "^\s*Class:\s+Instrument Plugin$" "$prefix/info"
 check "the installed LV2 lies in the prefix" grep -q "Bundle: *file://$prefix/lib/lv2/Tuutomat.lv2/" "$prefix/info"
 
+# The factory bank: state files beside the app, and presets the installed LV2 offers by name
+presets=("$prefix"/share/tuutomat/presets/*.tuutomat)
+check "about a dozen factory state files (found ${#presets[@]})" test "${#presets[@]}" -ge 10
+check "a factory state file is a saved state" test "$(head -c 4 "$prefix/share/tuutomat/presets/Quietscher.tuutomat")" = "VC2!"
+check "the installed LV2 offers the factory presets" grep -Eq "^\s*Quietscher$" "$prefix/info"
+
 runs_quietly() { "$@" > /dev/null; }
 check "the installed renderer runs" runs_quietly "$prefix/bin/tuutomat-render" --help
 

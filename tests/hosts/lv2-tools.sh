@@ -103,7 +103,7 @@ check "type scale points" test "$(scale_points type)" = "0=Trompete 1=Knatterer 
 check "mode scale points" test "$(scale_points mode)" = "0=Halten 1=Einmalig "
 
 # --- the preset, the version, and lv2_validate finding nothing ------------------------------------
-check "lv2info: the preset is named Standard" grep -Pzq "\tPresets: *\n\t *Standard\n" "$work/info"
+check "lv2info: a preset is named Standard" grep -Pq "^\t *Standard$" "$work/info"
 sordi "$bundle/manifest.ttl" > "$work/manifest.nt"
 check "the manifest gives the version" grep -qF "<$uri> <${lv2}minorVersion> " "$work/manifest.nt"
 check "the release is 1.0.0" grep -qF "<http://usefulinc.com/ns/doap#revision> \"1.0.0\"" "$work/dsp.nt"
@@ -148,9 +148,22 @@ check "the dummy JACK server runs" wait_for_port system:playback_1
 # jalv reads commands from stdin and quits at its end: give it one that stays open
 mkfifo "$work/jalv-input"
 exec 3<>"$work/jalv-input"
-jalv -n tuutomat "$uri" < "$work/jalv-input" > "$work/jalv.log" 2>&1 &
+# line-buffered, so that its answers can be read while it runs
+stdbuf -oL jalv -n tuutomat "$uri" < "$work/jalv-input" > "$work/jalv.log" 2>&1 &
 pids+=($!)
 check "jalv runs the plug-in" wait_for_port tuutomat:in
+
+# jalv lists the bundle's presets by name and loads one
+wait_for_line() # TEXT FILE
+{
+    for _ in $(seq 100); do
+        grep -qF "$1" "$2" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+echo presets >&3
+check "jalv lists the factory presets" wait_for_line "(Nasser Lappen)" "$work/jalv.log"
 
 # One second, looped: C4 for half a second, E4 from a quarter second
 jack_midiseq notes 48000 0 60 24000 12000 64 24000 > "$work/midiseq.log" 2>&1 &

@@ -1,0 +1,76 @@
+#include <processor/FactoryBank.h>
+#include <processor/TuutomatProcessor.h>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace
+{
+juce::String nameOf (const bank::Preset& preset)
+{
+    return juce::String (juce::CharPointer_UTF8 (preset.name));
+}
+
+// Every parameter of the processor holds the preset's value
+void expectValues (TuutomatProcessor& processor, const bank::Preset& preset)
+{
+    const auto& parameters = processor.getParameters();
+    ASSERT_EQ (parameters.size(), (int) preset.values.size());
+
+    for (size_t i = 0; i < preset.values.size(); ++i)
+    {
+        const auto& parameter = *dynamic_cast<juce::RangedAudioParameter*> (parameters[(int) i]);
+        EXPECT_FLOAT_EQ (parameter.convertFrom0to1 (parameter.getValue()), preset.values[i])
+            << nameOf (preset) << ": " << parameter.getParameterID();
+    }
+}
+} // namespace
+
+TEST (FactoryBank, HoldsAboutADozenNamedCompleteSounds)
+{
+    const auto& presets = bank::factoryPresets();
+    EXPECT_GE (presets.size(), 10u);
+    EXPECT_LE (presets.size(), 16u);
+
+    std::set<juce::String> names, slugs;
+    TuutomatProcessor processor;
+
+    for (const auto& preset : presets)
+    {
+        EXPECT_TRUE (names.insert (nameOf (preset).toLowerCase()).second) << nameOf (preset);
+        EXPECT_TRUE (slugs.insert (bank::presetSlug (preset)).second) << bank::presetSlug (preset);
+        EXPECT_EQ (bank::findPreset (nameOf (preset).toUpperCase()), &preset);
+
+        // Each value lies in its range and on its step, so that nothing moves it when it loads
+        for (size_t i = 0; i < preset.values.size(); ++i)
+        {
+            const auto& range = dynamic_cast<juce::RangedAudioParameter*> (processor.getParameters()[(int) i])->getNormalisableRange();
+            EXPECT_FLOAT_EQ (range.snapToLegalValue (preset.values[i]), preset.values[i]) << nameOf (preset) << " " << i;
+        }
+    }
+
+    EXPECT_EQ (bank::findPreset ("Kein solcher Klang"), nullptr);
+    EXPECT_EQ (bank::presetSlug (*bank::findPreset ("Nasser Lappen")), "nasser-lappen");
+}
+
+TEST (FactoryBank, EachPresetReachesTheProcessorDirectlyAndThroughItsStateFile)
+{
+    const juce::File folder (TUUTOMAT_PRESET_FOLDER);
+
+    for (const auto& preset : bank::factoryPresets())
+    {
+        TuutomatProcessor direct;
+        bank::applyPreset (preset, direct);
+        expectValues (direct, preset);
+
+        juce::MemoryBlock block;
+        ASSERT_TRUE (folder.getChildFile (nameOf (preset) + ".tuutomat").loadFileAsData (block)) << nameOf (preset);
+        TuutomatProcessor loaded;
+        loaded.setStateInformation (block.getData(), (int) block.getSize());
+        expectValues (loaded, preset);
+    }
+
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*.tuutomat").size(),
+               (int) bank::factoryPresets().size());
+}

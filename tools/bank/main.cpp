@@ -1,0 +1,96 @@
+// tuutomat-bank: writes the factory bank's files for the build, from the one table of presets.
+//
+//   tuutomat-bank STATE_FOLDER LV2_PRESETS_TTL LV2_PLUGIN_URI
+//
+// STATE_FOLDER receives "<name>.tuutomat" for every preset: the saved-state block, as the app's
+// "Save current state..." writes it. LV2_PRESETS_TTL receives the presets in Turtle, to be added
+// to the LV2 bundle's manifest; each carries the same block as the plug-in's own saved state.
+
+#include <processor/FactoryBank.h>
+#include <processor/TuutomatProcessor.h>
+
+#include <juce_events/juce_events.h>
+
+#include <cstdio>
+
+namespace
+{
+juce::MemoryBlock stateOf (const bank::Preset& preset)
+{
+    TuutomatProcessor processor;
+    bank::applyPreset (preset, processor);
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+
+bool writeStateFiles (const juce::File& folder)
+{
+    if (! folder.createDirectory())
+        return false;
+
+    for (const auto& old : folder.findChildFiles (juce::File::findFiles, false, "*.tuutomat"))
+        old.deleteFile();
+
+    for (const auto& preset : bank::factoryPresets())
+    {
+        const auto block = stateOf (preset);
+
+        if (! folder.getChildFile (juce::String (juce::CharPointer_UTF8 (preset.name)) + ".tuutomat")
+                    .replaceWithData (block.getData(), block.getSize()))
+            return false;
+    }
+
+    return true;
+}
+
+// The state is stored under the key the JUCE LV2 wrapper reads, encoded as it encodes it
+juce::String lv2Presets (const juce::String& pluginUri)
+{
+    juce::String ttl;
+    ttl << "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
+           "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
+           "@prefix pset:  <http://lv2plug.in/ns/ext/presets#> .\n"
+           "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
+           "@prefix rdf:   <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
+           "@prefix xsd:   <http://www.w3.org/2001/XMLSchema#> .\n"
+           "\n<" << pluginUri << ":StateString>\n"
+           "\ta rdf:Property ;\n"
+           "\trdfs:label \"Saved state\" ;\n"
+           "\trdfs:range xsd:string .\n";
+
+    for (const auto& preset : bank::factoryPresets())
+        ttl << "\n<" << pluginUri << ":factory-" << bank::presetSlug (preset) << ">\n"
+            << "\ta pset:Preset ;\n"
+            << "\tlv2:appliesTo <" << pluginUri << "> ;\n"
+            << "\trdfs:label \"" << juce::String (juce::CharPointer_UTF8 (preset.name)) << "\" ;\n"
+            << "\tstate:state [\n"
+            << "\t\t<" << pluginUri << ":StateString> \"" << stateOf (preset).toBase64Encoding() << "\"\n"
+            << "\t] .\n";
+
+    return ttl;
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    // The processor's parameter state starts a timer, which needs the message manager
+    const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+
+    if (argc != 4)
+    {
+        std::fputs ("usage: tuutomat-bank STATE_FOLDER LV2_PRESETS_TTL LV2_PLUGIN_URI\n", stderr);
+        return 1;
+    }
+
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    const auto ttlFile = cwd.getChildFile (argv[2]);
+
+    if (! writeStateFiles (cwd.getChildFile (argv[1])) || ! ttlFile.replaceWithText (lv2Presets (argv[3])))
+    {
+        std::fputs ("tuutomat-bank: cannot write the factory bank's files\n", stderr);
+        return 1;
+    }
+
+    return 0;
+}
