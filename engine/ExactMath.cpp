@@ -111,7 +111,7 @@ float sinScalar (float y) noexcept
 
 // The lanes that sinScalar works out alone: |x| from 120 on, infinities and NaN.
 template <bool fused>
-__m128 withLargeLanes (__m128 y, __m128 result, int largeLanes) noexcept
+[[gnu::noinline, gnu::cold]] __m128 withLargeLanes (__m128 y, __m128 result, int largeLanes) noexcept
 {
     alignas (16) float in[4], out[4];
     _mm_store_ps (in, y);
@@ -124,29 +124,54 @@ __m128 withLargeLanes (__m128 y, __m128 result, int largeLanes) noexcept
     return _mm_load_ps (out);
 }
 
+// Four equal lanes in memory (see detail::FloatLanes); the plain build reads the first two.
+struct alignas (32) DoubleLanes
+{
+    double lane[4];
+};
+
+constexpr DoubleLanes lanes (double x) noexcept { return { { x, x, x, x } }; }
+
+struct SinLanes
+{
+    DoubleLanes twoOverPi = lanes (twoOverPiTimes2To24), halfPi = lanes (exact::halfPi);
+    DoubleLanes s1 = lanes (exact::s1), s2 = lanes (exact::s2), s3 = lanes (exact::s3);
+    DoubleLanes c0 = lanes (exact::c0), c1 = lanes (exact::c1), c2 = lanes (exact::c2), c3 = lanes (exact::c3), c4 = lanes (exact::c4);
+    detail::IntLanes rounding = detail::lanes (0x800000), one = detail::lanes (1), two = detail::lanes (2);
+    detail::IntLanes tinyBelow = detail::lanes (sinTinyBelow), beforeFastBelow = detail::lanes (sinFastBelow - 1);
+    detail::FloatLanes signBit = detail::lanes (-0.0f);
+};
+
+constexpr SinLanes sinLanes {};
+
+__m128d pair (const DoubleLanes& x) noexcept { return _mm_load_pd (x.lane); }
+
+__attribute__ ((target ("avx2,fma"))) __m256d quad (const DoubleLanes& x) noexcept { return _mm256_load_pd (x.lane); }
+
 // Both polynomials for every lane; the quadrant picks one. The library's table for quadrants 2
 // and 3 negates the result, which is exact, so it is done on the float.
 __m128 sinPlain (__m128 y) noexcept
 {
     using namespace detail;
-    const auto magnitude = _mm_andnot_si128 (bitsOf (splat (-0.0f)), bitsOf (y));
+    const auto& k = inMemory (sinLanes);
+    const auto magnitude = _mm_andnot_si128 (bitsOf (k.signBit), bitsOf (y));
 
-    const auto sinOrCos = [] (__m128d x, __m128i n, __m128i odd)
+    const auto sinOrCos = [&k] (__m128d x, __m128i n, __m128i odd)
     {
-        const auto r = _mm_sub_pd (x, _mm_mul_pd (_mm_cvtepi32_pd (n), _mm_set1_pd (halfPi)));
+        const auto r = _mm_sub_pd (x, _mm_mul_pd (_mm_cvtepi32_pd (n), pair (k.halfPi)));
         const auto r2 = _mm_mul_pd (r, r);
 
         const auto r3 = _mm_mul_pd (r2, r);
-        const auto sinUpper = _mm_add_pd (_mm_mul_pd (r2, _mm_set1_pd (s3)), _mm_set1_pd (s2));
+        const auto sinUpper = _mm_add_pd (_mm_mul_pd (r2, pair (k.s3)), pair (k.s2));
         const auto r7 = _mm_mul_pd (r3, r2);
-        const auto sinLower = _mm_add_pd (_mm_mul_pd (r3, _mm_set1_pd (s1)), r);
+        const auto sinLower = _mm_add_pd (_mm_mul_pd (r3, pair (k.s1)), r);
         const auto sine = _mm_add_pd (_mm_mul_pd (sinUpper, r7), sinLower);
 
         const auto r4 = _mm_mul_pd (r2, r2);
-        const auto cosUpper = _mm_add_pd (_mm_mul_pd (r2, _mm_set1_pd (c4)), _mm_set1_pd (c3));
-        const auto cosLowest = _mm_add_pd (_mm_mul_pd (r2, _mm_set1_pd (c1)), _mm_set1_pd (c0));
+        const auto cosUpper = _mm_add_pd (_mm_mul_pd (r2, pair (k.c4)), pair (k.c3));
+        const auto cosLowest = _mm_add_pd (_mm_mul_pd (r2, pair (k.c1)), pair (k.c0));
         const auto r6 = _mm_mul_pd (r4, r2);
-        const auto cosLower = _mm_add_pd (_mm_mul_pd (r4, _mm_set1_pd (c2)), cosLowest);
+        const auto cosLower = _mm_add_pd (_mm_mul_pd (r4, pair (k.c2)), cosLowest);
         const auto cosine = _mm_add_pd (_mm_mul_pd (cosUpper, r6), cosLower);
 
         const auto pick = _mm_castsi128_pd (odd);
@@ -155,49 +180,50 @@ __m128 sinPlain (__m128 y) noexcept
 
     const auto low = _mm_cvtps_pd (y);
     const auto high = _mm_cvtps_pd (_mm_movehl_ps (y, y));
-    const auto scaledLow = _mm_cvttpd_epi32 (_mm_mul_pd (low, _mm_set1_pd (twoOverPiTimes2To24)));
-    const auto scaledHigh = _mm_cvttpd_epi32 (_mm_mul_pd (high, _mm_set1_pd (twoOverPiTimes2To24)));
-    const auto n = _mm_srai_epi32 (_mm_add_epi32 (_mm_unpacklo_epi64 (scaledLow, scaledHigh), splat (0x800000)), 24);
-    const auto odd = _mm_cmpeq_epi32 (_mm_and_si128 (n, splat (1)), splat (1));
+    const auto scaledLow = _mm_cvttpd_epi32 (_mm_mul_pd (low, pair (k.twoOverPi)));
+    const auto scaledHigh = _mm_cvttpd_epi32 (_mm_mul_pd (high, pair (k.twoOverPi)));
+    const auto n = _mm_srai_epi32 (_mm_add_epi32 (_mm_unpacklo_epi64 (scaledLow, scaledHigh), k.rounding), 24);
+    const auto odd = _mm_cmpeq_epi32 (_mm_and_si128 (n, k.one), k.one);
 
     const auto lowResult = sinOrCos (low, n, _mm_unpacklo_epi32 (odd, odd));
     const auto highResult = sinOrCos (high, _mm_shuffle_epi32 (n, _MM_SHUFFLE (1, 0, 3, 2)), _mm_unpackhi_epi32 (odd, odd));
     auto result = _mm_movelh_ps (lowResult, highResult);
-    result = _mm_xor_ps (result, floatsWithBits (_mm_slli_epi32 (_mm_and_si128 (n, splat (2)), 30)));
-    result = select (_mm_cmplt_epi32 (magnitude, splat (sinTinyBelow)), y, result);
+    result = _mm_xor_ps (result, floatsWithBits (_mm_slli_epi32 (_mm_and_si128 (n, k.two), 30)));
+    result = select (_mm_cmplt_epi32 (magnitude, k.tinyBelow), y, result);
 
-    const auto largeLanes = _mm_movemask_ps (_mm_castsi128_ps (_mm_cmpgt_epi32 (magnitude, splat (sinFastBelow - 1))));
+    const auto largeLanes = _mm_movemask_ps (_mm_castsi128_ps (_mm_cmpgt_epi32 (magnitude, k.beforeFastBelow)));
     return largeLanes == 0 ? result : withLargeLanes<false> (y, result, largeLanes);
 }
 
 __attribute__ ((target ("avx2,fma"))) __m128 sinFused (__m128 y) noexcept
 {
     using namespace detail;
-    const auto magnitude = _mm_andnot_si128 (bitsOf (splat (-0.0f)), bitsOf (y));
+    const auto& k = inMemory (sinLanes);
+    const auto magnitude = _mm_andnot_si128 (bitsOf (k.signBit), bitsOf (y));
 
     const auto x = _mm256_cvtps_pd (y);
-    const auto scaled = _mm256_cvttpd_epi32 (_mm256_mul_pd (x, _mm256_set1_pd (twoOverPiTimes2To24)));
-    const auto n = _mm_srai_epi32 (_mm_add_epi32 (scaled, splat (0x800000)), 24);
-    const auto r = _mm256_fnmadd_pd (_mm256_cvtepi32_pd (n), _mm256_set1_pd (halfPi), x);
+    const auto scaled = _mm256_cvttpd_epi32 (_mm256_mul_pd (x, quad (k.twoOverPi)));
+    const auto n = _mm_srai_epi32 (_mm_add_epi32 (scaled, k.rounding), 24);
+    const auto r = _mm256_fnmadd_pd (_mm256_cvtepi32_pd (n), quad (k.halfPi), x);
     const auto r2 = _mm256_mul_pd (r, r);
 
     const auto r3 = _mm256_mul_pd (r2, r);
-    const auto sinUpper = _mm256_fmadd_pd (r2, _mm256_set1_pd (s3), _mm256_set1_pd (s2));
+    const auto sinUpper = _mm256_fmadd_pd (r2, quad (k.s3), quad (k.s2));
     const auto r7 = _mm256_mul_pd (r3, r2);
-    const auto sine = _mm256_fmadd_pd (sinUpper, r7, _mm256_fmadd_pd (r3, _mm256_set1_pd (s1), r));
+    const auto sine = _mm256_fmadd_pd (sinUpper, r7, _mm256_fmadd_pd (r3, quad (k.s1), r));
 
     const auto r4 = _mm256_mul_pd (r2, r2);
-    const auto cosUpper = _mm256_fmadd_pd (r2, _mm256_set1_pd (c4), _mm256_set1_pd (c3));
-    const auto cosLowest = _mm256_fmadd_pd (r2, _mm256_set1_pd (c1), _mm256_set1_pd (c0));
+    const auto cosUpper = _mm256_fmadd_pd (r2, quad (k.c4), quad (k.c3));
+    const auto cosLowest = _mm256_fmadd_pd (r2, quad (k.c1), quad (k.c0));
     const auto r6 = _mm256_mul_pd (r4, r2);
-    const auto cosine = _mm256_fmadd_pd (cosUpper, r6, _mm256_fmadd_pd (r4, _mm256_set1_pd (c2), cosLowest));
+    const auto cosine = _mm256_fmadd_pd (cosUpper, r6, _mm256_fmadd_pd (r4, quad (k.c2), cosLowest));
 
     const auto odd = _mm256_castsi256_pd (_mm256_cvtepi32_epi64 (_mm_slli_epi32 (n, 31)));
     auto result = _mm256_cvtpd_ps (_mm256_blendv_pd (sine, cosine, odd));
-    result = _mm_xor_ps (result, floatsWithBits (_mm_slli_epi32 (_mm_and_si128 (n, splat (2)), 30)));
-    result = _mm_blendv_ps (result, y, _mm_castsi128_ps (_mm_cmplt_epi32 (magnitude, splat (sinTinyBelow))));
+    result = _mm_xor_ps (result, floatsWithBits (_mm_slli_epi32 (_mm_and_si128 (n, k.two), 30)));
+    result = _mm_blendv_ps (result, y, _mm_castsi128_ps (_mm_cmplt_epi32 (magnitude, k.tinyBelow)));
 
-    const auto largeLanes = _mm_movemask_ps (_mm_castsi128_ps (_mm_cmpgt_epi32 (magnitude, splat (sinFastBelow - 1))));
+    const auto largeLanes = _mm_movemask_ps (_mm_castsi128_ps (_mm_cmpgt_epi32 (magnitude, k.beforeFastBelow)));
     return largeLanes == 0 ? result : withLargeLanes<true> (y, result, largeLanes);
 }
 

@@ -39,6 +39,32 @@ namespace detail
         return x;
     }
 
+    // Four equal lanes, read from memory. GCC would rebuild each constant vector from a scalar
+    // (two or three instructions) every time it is needed, where a memory operand costs nothing.
+    struct alignas (16) FloatLanes
+    {
+        float lane[4];
+        operator __m128() const noexcept { return _mm_load_ps (lane); }
+    };
+
+    struct alignas (16) IntLanes
+    {
+        std::int32_t lane[4];
+        operator __m128i() const noexcept { return _mm_load_si128 (reinterpret_cast<const __m128i*> (lane)); }
+    };
+
+    constexpr FloatLanes lanes (float x) noexcept { return { { x, x, x, x } }; }
+    constexpr IntLanes lanes (std::int32_t i) noexcept { return { { i, i, i, i } }; }
+
+    // The table, at an address the compiler cannot see through, so that it reads the lanes.
+    template <typename Table>
+    const Table& inMemory (const Table& table) noexcept
+    {
+        auto* address = &table;
+        asm ("" : "+r"(address));
+        return *address;
+    }
+
     inline __m128 select (__m128 mask, __m128 ifSet, __m128 ifClear) noexcept
     {
         return _mm_or_ps (_mm_and_ps (mask, ifSet), _mm_andnot_ps (mask, ifClear));
@@ -72,8 +98,6 @@ namespace detail
 
     inline __m128i bitsOf (__m128 x) noexcept { return _mm_castps_si128 (x); }
     inline __m128 floatsWithBits (__m128i bits) noexcept { return _mm_castsi128_ps (bits); }
-    inline __m128i splat (std::int32_t i) noexcept { return _mm_set1_epi32 (i); }
-    inline __m128 splat (float x) noexcept { return _mm_set1_ps (x); }
 
     // Adds k to the binary exponent by integer addition on the bits, as fdlibm does.
     inline float scaled (float y, std::int32_t k) noexcept
@@ -92,9 +116,9 @@ namespace detail
         return floatWithBits (static_cast<std::uint32_t> (0x7f - k) << 23);
     }
 
-    inline __m128 powerOfTwoBelowOne (__m128i k) noexcept
+    inline __m128 powerOfTwoBelowOne (__m128i k, __m128i exponentBias) noexcept
     {
-        return floatsWithBits (_mm_slli_epi32 (_mm_sub_epi32 (splat (0x7f), k), 23));
+        return floatsWithBits (_mm_slli_epi32 (_mm_sub_epi32 (exponentBias, k), 23));
     }
 
     // fdlibm's expm1f: x = k ln2 + r, a rational approximation of expm1 (r), then 2^k (1 + expm1 (r)) - 1.
@@ -122,6 +146,80 @@ namespace detail
         constexpr std::int32_t one = 0x3f800000;
         constexpr std::int32_t oneFrom = 0x41b00000;    // 22: tanh (x) rounds to 1
         constexpr std::int32_t infinity = 0x7f800000;
+    }
+
+    struct Expm1Lanes
+    {
+        FloatLanes ln2Hi = lanes (expm1f::ln2Hi), ln2Lo = lanes (expm1f::ln2Lo), invLn2 = lanes (expm1f::invLn2);
+        FloatLanes q1 = lanes (expm1f::q1), q2 = lanes (expm1f::q2), q3 = lanes (expm1f::q3), q4 = lanes (expm1f::q4),
+                   q5 = lanes (expm1f::q5);
+        FloatLanes half = lanes (0.5f), one = lanes (1.0f), three = lanes (3.0f), six = lanes (6.0f);
+        FloatLanes minusTwo = lanes (-2.0f), minusQuarter = lanes (-0.25f), minusOne = lanes (-1.0f);
+        FloatLanes infinity = lanes (HUGE_VALF), signBit = lanes (-0.0f);
+        IntLanes intOne = lanes (1), intMinusOne = lanes (-1), exponentBias = lanes (0x7f), k23 = lanes (23), k56 = lanes (56);
+        IntLanes tinyBelow = lanes (expm1f::tinyBelow), reduceAbove = lanes (expm1f::reduceAbove),
+                 beforeOneLn2Below = lanes (expm1f::oneLn2Below - 1), minusOneFrom = lanes (expm1f::minusOneFrom - 1),
+                 overflowFrom = lanes (expm1f::overflowFrom - 1), infinityBits = lanes (expm1f::infinity);
+    };
+
+    inline constexpr Expm1Lanes expm1Lanes {};
+
+    struct TanhLanes
+    {
+        FloatLanes one = lanes (1.0f), two = lanes (2.0f), minusTwo = lanes (-2.0f), signBit = lanes (-0.0f);
+        IntLanes tinyBelow = lanes (tanhf::tinyBelow), belowOne = lanes (tanhf::one - 1),
+                 belowOneFrom = lanes (tanhf::oneFrom - 1), infinityBits = lanes (tanhf::infinity);
+    };
+
+    inline constexpr TanhLanes tanhLanes {};
+
+    // expm1 of four lanes without the cases that tanh never meets: NaN, infinities, overflow and
+    // the -1 from -27 ln2 down. Each lane takes the path of the scalar function.
+    inline __m128 expm1OfFiniteLanes (__m128 x, __m128i magnitude, __m128i negative, const Expm1Lanes& k) noexcept
+    {
+        const auto plusMinusHalf = _mm_or_ps (k.half, _mm_and_ps (k.signBit, x));
+        const auto roundedK = _mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (k.invLn2, x), plusMinusHalf));
+        const auto plusMinusOne = _mm_or_si128 (k.intOne, negative);
+        const auto n = _mm_and_si128 (_mm_cmpgt_epi32 (magnitude, k.reduceAbove),
+                                      select (_mm_cmpgt_epi32 (magnitude, k.beforeOneLn2Below), roundedK, plusMinusOne));
+
+        const auto nf = _mm_cvtepi32_ps (n);
+        const auto hi = _mm_sub_ps (x, _mm_mul_ps (nf, k.ln2Hi));
+        const auto lo = _mm_mul_ps (nf, k.ln2Lo);
+        const auto r = _mm_sub_ps (hi, lo);
+        const auto correction = _mm_sub_ps (_mm_sub_ps (hi, r), lo);
+
+        const auto halfR = _mm_mul_ps (k.half, r);
+        const auto halfRSquared = _mm_mul_ps (r, halfR);
+        auto r1 = _mm_add_ps (_mm_mul_ps (halfRSquared, k.q5), k.q4);
+        r1 = _mm_add_ps (_mm_mul_ps (r1, halfRSquared), k.q3);
+        r1 = _mm_add_ps (_mm_mul_ps (r1, halfRSquared), k.q2);
+        r1 = _mm_add_ps (_mm_mul_ps (r1, halfRSquared), k.q1);
+        r1 = _mm_add_ps (_mm_mul_ps (r1, halfRSquared), k.one);
+        const auto t = _mm_sub_ps (k.three, _mm_mul_ps (r1, halfR));
+        auto e = _mm_mul_ps (_mm_div_ps (_mm_sub_ps (r1, t), _mm_sub_ps (k.six, _mm_mul_ps (r, t))), halfRSquared);
+        const auto forNZero = _mm_sub_ps (r, _mm_sub_ps (_mm_mul_ps (r, e), halfRSquared));
+
+        e = _mm_sub_ps (_mm_sub_ps (_mm_mul_ps (r, _mm_sub_ps (e, correction)), correction), halfRSquared);
+        const auto forNMinusOne = _mm_sub_ps (_mm_mul_ps (k.half, _mm_sub_ps (r, e)), k.half);
+        const auto rMinusE = _mm_sub_ps (r, e);
+        const auto forNOne = select (_mm_cmplt_ps (r, k.minusQuarter),
+                                     _mm_mul_ps (k.minusTwo, _mm_sub_ps (e, _mm_add_ps (r, k.half))),
+                                     _mm_add_ps (_mm_add_ps (rMinusE, rMinusE), k.one));
+
+        const auto eMinusR = _mm_sub_ps (e, r);
+        const auto powerBelowOne = powerOfTwoBelowOne (n, k.exponentBias);
+        const auto nOutside = _mm_or_si128 (_mm_cmplt_epi32 (n, k.intMinusOne), _mm_cmpgt_epi32 (n, k.k56));
+        const auto oneOrJustBelow = select (nOutside, k.one, _mm_sub_ps (k.one, powerBelowOne));
+        const auto fromOne = scaled (_mm_sub_ps (oneOrJustBelow, eMinusR), n);
+        const auto forNLarge = scaled (_mm_add_ps (_mm_sub_ps (r, _mm_add_ps (e, powerBelowOne)), k.one), n);
+
+        auto result = select (_mm_cmplt_epi32 (n, k.k23), fromOne, forNLarge);
+        result = select (nOutside, _mm_sub_ps (fromOne, k.one), result);
+        result = select (_mm_cmpeq_epi32 (n, k.intOne), forNOne, result);
+        result = select (_mm_cmpeq_epi32 (n, k.intMinusOne), forNMinusOne, result);
+        result = select (_mm_cmpeq_epi32 (n, _mm_setzero_si128()), forNZero, result);
+        return select (_mm_cmplt_epi32 (magnitude, k.tinyBelow), _mm_sub_ps (x, opaqueZeros()), result);
     }
 }
 
@@ -196,59 +294,15 @@ inline float expm1 (float x) noexcept
 inline __m128 expm1 (__m128 x) noexcept
 {
     using namespace detail;
-    using namespace detail::expm1f;
-    const auto signBit = bitsOf (splat (-0.0f));
-    const auto magnitude = _mm_andnot_si128 (signBit, bitsOf (x));
+    const auto& k = inMemory (expm1Lanes);
+    const auto magnitude = _mm_andnot_si128 (bitsOf (k.signBit), bitsOf (x));
     const auto negative = _mm_srai_epi32 (bitsOf (x), 31);
-    const auto isAbove = [&magnitude] (std::int32_t threshold) { return _mm_cmpgt_epi32 (magnitude, splat (threshold)); };
+    const auto isAbove = [&magnitude] (__m128i threshold) { return _mm_cmpgt_epi32 (magnitude, threshold); };
 
-    const auto plusMinusHalf = floatsWithBits (_mm_or_si128 (bitsOf (splat (0.5f)), _mm_and_si128 (signBit, bitsOf (x))));
-    const auto roundedK = _mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (splat (invLn2), x), plusMinusHalf));
-    const auto plusMinusOne = _mm_or_si128 (splat (1), negative);
-    const auto k = _mm_and_si128 (isAbove (reduceAbove), select (isAbove (oneLn2Below - 1), roundedK, plusMinusOne));
-
-    const auto kf = _mm_cvtepi32_ps (k);
-    const auto hi = _mm_sub_ps (x, _mm_mul_ps (kf, splat (ln2Hi)));
-    const auto lo = _mm_mul_ps (kf, splat (ln2Lo));
-    const auto r = _mm_sub_ps (hi, lo);
-    const auto correction = _mm_sub_ps (_mm_sub_ps (hi, r), lo);
-
-    const auto halfR = _mm_mul_ps (splat (0.5f), r);
-    const auto halfRSquared = _mm_mul_ps (r, halfR);
-    auto r1 = _mm_add_ps (_mm_mul_ps (halfRSquared, splat (q5)), splat (q4));
-    r1 = _mm_add_ps (_mm_mul_ps (r1, halfRSquared), splat (q3));
-    r1 = _mm_add_ps (_mm_mul_ps (r1, halfRSquared), splat (q2));
-    r1 = _mm_add_ps (_mm_mul_ps (r1, halfRSquared), splat (q1));
-    r1 = _mm_add_ps (_mm_mul_ps (r1, halfRSquared), splat (1.0f));
-    const auto t = _mm_sub_ps (splat (3.0f), _mm_mul_ps (r1, halfR));
-    auto e = _mm_mul_ps (_mm_div_ps (_mm_sub_ps (r1, t), _mm_sub_ps (splat (6.0f), _mm_mul_ps (r, t))), halfRSquared);
-    const auto forKZero = _mm_sub_ps (r, _mm_sub_ps (_mm_mul_ps (r, e), halfRSquared));
-
-    e = _mm_sub_ps (_mm_sub_ps (_mm_mul_ps (r, _mm_sub_ps (e, correction)), correction), halfRSquared);
-    const auto forKMinusOne = _mm_sub_ps (_mm_mul_ps (splat (0.5f), _mm_sub_ps (r, e)), splat (0.5f));
-    const auto rMinusE = _mm_sub_ps (r, e);
-    const auto forKOne = select (_mm_cmplt_ps (r, splat (-0.25f)),
-                                 _mm_mul_ps (splat (-2.0f), _mm_sub_ps (e, _mm_add_ps (r, splat (0.5f)))),
-                                 _mm_add_ps (_mm_add_ps (rMinusE, rMinusE), splat (1.0f)));
-
-    const auto eMinusR = _mm_sub_ps (e, r);
-    const auto powerBelowOne = powerOfTwoBelowOne (k);
-    const auto kBelow23 = _mm_cmplt_epi32 (k, splat (23));
-    const auto kOutside = _mm_or_si128 (_mm_cmplt_epi32 (k, splat (-1)), _mm_cmpgt_epi32 (k, splat (56)));
-    const auto oneOrJustBelow = select (kOutside, splat (1.0f), _mm_sub_ps (splat (1.0f), powerBelowOne));
-    const auto fromOne = scaled (_mm_sub_ps (oneOrJustBelow, eMinusR), k);
-    const auto forKLarge = scaled (_mm_add_ps (_mm_sub_ps (r, _mm_add_ps (e, powerBelowOne)), splat (1.0f)), k);
-
-    auto result = select (kBelow23, fromOne, forKLarge);
-    result = select (kOutside, _mm_sub_ps (fromOne, splat (1.0f)), result);
-    result = select (_mm_cmpeq_epi32 (k, splat (1)), forKOne, result);
-    result = select (_mm_cmpeq_epi32 (k, splat (-1)), forKMinusOne, result);
-    result = select (_mm_cmpeq_epi32 (k, _mm_setzero_si128()), forKZero, result);
-
-    result = select (_mm_cmplt_epi32 (magnitude, splat (tinyBelow)), _mm_sub_ps (x, opaqueZeros()), result);
-    result = select (_mm_and_si128 (negative, isAbove (minusOneFrom - 1)), splat (-1.0f), result);
-    result = select (_mm_andnot_si128 (negative, isAbove (overflowFrom - 1)), splat (HUGE_VALF), result);
-    return select (isAbove (infinity), _mm_add_ps (x, x), result);
+    auto result = expm1OfFiniteLanes (x, magnitude, negative, k);
+    result = select (_mm_and_si128 (negative, isAbove (k.minusOneFrom)), k.minusOne, result);
+    result = select (_mm_andnot_si128 (negative, isAbove (k.overflowFrom)), k.infinity, result);
+    return select (isAbove (k.infinityBits), _mm_add_ps (x, x), result);
 }
 
 inline float tanh (float x) noexcept
@@ -287,20 +341,22 @@ inline float tanh (float x) noexcept
 inline __m128 tanh (__m128 x) noexcept
 {
     using namespace detail;
-    using namespace detail::tanhf;
-    const auto signBit = _mm_and_ps (splat (-0.0f), x);
+    const auto& k = inMemory (tanhLanes);
+    const auto signBit = _mm_and_ps (k.signBit, x);
     const auto a = _mm_xor_ps (signBit, x);
     const auto magnitude = bitsOf (a);
-    const auto fromOne = _mm_cmpgt_epi32 (magnitude, splat (one - 1));
+    const auto fromOne = _mm_cmpgt_epi32 (magnitude, k.belowOne);
 
-    const auto t = expm1 (select (fromOne, _mm_add_ps (a, a), _mm_mul_ps (splat (-2.0f), a)));
-    const auto quotient = _mm_div_ps (select (fromOne, splat (2.0f), _mm_xor_ps (splat (-0.0f), t)), _mm_add_ps (t, splat (2.0f)));
-    auto z = select (fromOne, _mm_sub_ps (splat (1.0f), quotient), quotient);
-    z = select (_mm_cmpgt_epi32 (magnitude, splat (oneFrom - 1)), splat (1.0f), z);
+    const auto argument = select (fromOne, _mm_add_ps (a, a), _mm_mul_ps (k.minusTwo, a));
+    const auto t = expm1OfFiniteLanes (argument, bitsOf (_mm_andnot_ps (k.signBit, argument)), _mm_srai_epi32 (bitsOf (argument), 31),
+                                       inMemory (expm1Lanes));
+    const auto quotient = _mm_div_ps (select (fromOne, k.two, _mm_xor_ps (k.signBit, t)), _mm_add_ps (t, k.two));
+    auto z = select (fromOne, _mm_sub_ps (k.one, quotient), quotient);
+    z = select (_mm_cmpgt_epi32 (magnitude, k.belowOneFrom), k.one, z);
 
     auto result = _mm_xor_ps (z, signBit);
-    result = select (_mm_cmplt_epi32 (magnitude, splat (tinyBelow)), _mm_mul_ps (x, _mm_add_ps (splat (1.0f), x)), result);
-    return select (_mm_cmpgt_epi32 (magnitude, splat (infinity)), _mm_add_ps (x, x), result);
+    result = select (_mm_cmplt_epi32 (magnitude, k.tinyBelow), _mm_mul_ps (x, _mm_add_ps (k.one, x)), result);
+    return select (_mm_cmpgt_epi32 (magnitude, k.infinityBits), _mm_add_ps (x, x), result);
 }
 
 // sin needs the library's choice between its fused and plain builds.
