@@ -238,6 +238,19 @@ bool detectFusedSin() noexcept
 }
 }
 
+bool detail::detectAvx() noexcept
+{
+#ifdef CPU_FEATURE_ACTIVE
+    return CPU_FEATURE_ACTIVE (AVX);
+#else
+    return __builtin_cpu_supports ("avx");
+#endif
+}
+
+__attribute__ ((target ("avx"))) __m128 detail::expm1WithAvx (__m128 x) noexcept { return expm1OfLanes (x); }
+
+__attribute__ ((target ("avx"))) __m128 detail::tanhWithAvx (__m128 x) noexcept { return tanhOfLanes (x); }
+
 bool libmSinIsFused() noexcept
 {
     static const bool fused = detectFusedSin();

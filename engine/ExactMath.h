@@ -175,7 +175,7 @@ namespace detail
 
     // expm1 of four lanes without the cases that tanh never meets: NaN, infinities, overflow and
     // the -1 from -27 ln2 down. Each lane takes the path of the scalar function.
-    inline __m128 expm1OfFiniteLanes (__m128 x, __m128i magnitude, __m128i negative, const Expm1Lanes& k) noexcept
+    [[gnu::always_inline]] inline __m128 expm1OfFiniteLanes (__m128 x, __m128i magnitude, __m128i negative, const Expm1Lanes& k) noexcept
     {
         const auto plusMinusHalf = _mm_or_ps (k.half, _mm_and_ps (k.signBit, x));
         const auto roundedK = _mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (k.invLn2, x), plusMinusHalf));
@@ -291,20 +291,6 @@ inline float expm1 (float x) noexcept
     return detail::scaled ((x - (e + detail::powerOfTwoBelowOne (k))) + 1.0f, k);
 }
 
-inline __m128 expm1 (__m128 x) noexcept
-{
-    using namespace detail;
-    const auto& k = inMemory (expm1Lanes);
-    const auto magnitude = _mm_andnot_si128 (bitsOf (k.signBit), bitsOf (x));
-    const auto negative = _mm_srai_epi32 (bitsOf (x), 31);
-    const auto isAbove = [&magnitude] (__m128i threshold) { return _mm_cmpgt_epi32 (magnitude, threshold); };
-
-    auto result = expm1OfFiniteLanes (x, magnitude, negative, k);
-    result = select (_mm_and_si128 (negative, isAbove (k.minusOneFrom)), k.minusOne, result);
-    result = select (_mm_andnot_si128 (negative, isAbove (k.overflowFrom)), k.infinity, result);
-    return select (isAbove (k.infinityBits), _mm_add_ps (x, x), result);
-}
-
 inline float tanh (float x) noexcept
 {
     using namespace detail::tanhf;
@@ -338,25 +324,60 @@ inline float tanh (float x) noexcept
     return negative ? -z : z;
 }
 
+namespace detail
+{
+    [[gnu::always_inline]] inline __m128 expm1OfLanes (__m128 x) noexcept
+    {
+        const auto& k = inMemory (expm1Lanes);
+        const auto magnitude = _mm_andnot_si128 (bitsOf (k.signBit), bitsOf (x));
+        const auto negative = _mm_srai_epi32 (bitsOf (x), 31);
+
+        auto result = expm1OfFiniteLanes (x, magnitude, negative, k);
+        result = select (_mm_and_si128 (negative, _mm_cmpgt_epi32 (magnitude, k.minusOneFrom)), k.minusOne, result);
+        result = select (_mm_andnot_si128 (negative, _mm_cmpgt_epi32 (magnitude, k.overflowFrom)), k.infinity, result);
+        return select (_mm_cmpgt_epi32 (magnitude, k.infinityBits), _mm_add_ps (x, x), result);
+    }
+
+    [[gnu::always_inline]] inline __m128 tanhOfLanes (__m128 x) noexcept
+    {
+        const auto& k = inMemory (tanhLanes);
+        const auto signBit = _mm_and_ps (k.signBit, x);
+        const auto a = _mm_xor_ps (signBit, x);
+        const auto magnitude = bitsOf (a);
+        const auto fromOne = _mm_cmpgt_epi32 (magnitude, k.belowOne);
+
+        const auto argument = select (fromOne, _mm_add_ps (a, a), _mm_mul_ps (k.minusTwo, a));
+        const auto t = expm1OfFiniteLanes (argument, bitsOf (_mm_andnot_ps (k.signBit, argument)), _mm_srai_epi32 (bitsOf (argument), 31),
+                                           inMemory (expm1Lanes));
+        const auto quotient = _mm_div_ps (select (fromOne, k.two, _mm_xor_ps (k.signBit, t)), _mm_add_ps (t, k.two));
+        auto z = select (fromOne, _mm_sub_ps (k.one, quotient), quotient);
+        z = select (_mm_cmpgt_epi32 (magnitude, k.belowOneFrom), k.one, z);
+
+        auto result = _mm_xor_ps (z, signBit);
+        result = select (_mm_cmplt_epi32 (magnitude, k.tinyBelow), _mm_mul_ps (x, _mm_add_ps (k.one, x)), result);
+        return select (_mm_cmpgt_epi32 (magnitude, k.infinityBits), _mm_add_ps (x, x), result);
+    }
+
+    // The same code in AVX's three-operand form, which saves most register copies.
+    bool detectAvx() noexcept;
+    __m128 expm1WithAvx (__m128 x) noexcept;
+    __m128 tanhWithAvx (__m128 x) noexcept;
+
+    inline bool avxInUse() noexcept
+    {
+        static const bool inUse = detectAvx();
+        return inUse;
+    }
+}
+
+inline __m128 expm1 (__m128 x) noexcept
+{
+    return detail::avxInUse() ? detail::expm1WithAvx (x) : detail::expm1OfLanes (x);
+}
+
 inline __m128 tanh (__m128 x) noexcept
 {
-    using namespace detail;
-    const auto& k = inMemory (tanhLanes);
-    const auto signBit = _mm_and_ps (k.signBit, x);
-    const auto a = _mm_xor_ps (signBit, x);
-    const auto magnitude = bitsOf (a);
-    const auto fromOne = _mm_cmpgt_epi32 (magnitude, k.belowOne);
-
-    const auto argument = select (fromOne, _mm_add_ps (a, a), _mm_mul_ps (k.minusTwo, a));
-    const auto t = expm1OfFiniteLanes (argument, bitsOf (_mm_andnot_ps (k.signBit, argument)), _mm_srai_epi32 (bitsOf (argument), 31),
-                                       inMemory (expm1Lanes));
-    const auto quotient = _mm_div_ps (select (fromOne, k.two, _mm_xor_ps (k.signBit, t)), _mm_add_ps (t, k.two));
-    auto z = select (fromOne, _mm_sub_ps (k.one, quotient), quotient);
-    z = select (_mm_cmpgt_epi32 (magnitude, k.belowOneFrom), k.one, z);
-
-    auto result = _mm_xor_ps (z, signBit);
-    result = select (_mm_cmplt_epi32 (magnitude, k.tinyBelow), _mm_mul_ps (x, _mm_add_ps (k.one, x)), result);
-    return select (_mm_cmpgt_epi32 (magnitude, k.infinityBits), _mm_add_ps (x, x), result);
+    return detail::avxInUse() ? detail::tanhWithAvx (x) : detail::tanhOfLanes (x);
 }
 
 // sin needs the library's choice between its fused and plain builds.

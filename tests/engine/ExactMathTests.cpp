@@ -182,14 +182,25 @@ TEST (ExactMath, sinFollowsTheLibrarysBuild)
     }
 }
 
-TEST (ExactMath, sinMatchesTheLibrary)
+// The test runs once more with the processor features switched off for the library and for the
+// exact functions, to prove the plain builds and the SSE2 lanes too.
+TEST (ExactMath, followsTheFeaturesSwitchedOffForTheLibrary)
 {
     const auto* const tunables = std::getenv ("GLIBC_TUNABLES");
+    const std::string switchedOff = tunables != nullptr ? tunables : "";
 
-    if (tunables != nullptr && std::string (tunables).find ("-FMA") != std::string::npos)
+    if (switchedOff.find ("-AVX,") != std::string::npos)
+        EXPECT_FALSE (tuut::exact::detail::avxInUse());
+
+    if (switchedOff.find ("-FMA") != std::string::npos)
         EXPECT_FALSE (tuut::exact::libmSinIsFused());
 
-    std::printf ("The library's sinf is its %s build.\n", tuut::exact::libmSinIsFused() ? "FMA" : "plain");
+    std::printf ("Lanes in %s, the library's sinf is its %s build.\n", tuut::exact::detail::avxInUse() ? "AVX" : "SSE2",
+                 tuut::exact::libmSinIsFused() ? "FMA" : "plain");
+}
+
+TEST (ExactMath, sinMatchesTheLibrary)
+{
     expectLibraryResults (librarySin, [] (float x) { return tuut::exact::sin (x); },
                           [] (__m128 x) { return tuut::exact::sin (x); });
 }
