@@ -1,3 +1,4 @@
+#include "SettingsFileCheck.h"
 #include "WindowSize.h"
 
 // The X headers let this file ask the framework's window system whether it has a display
@@ -71,6 +72,8 @@ int main (int argc, char* argv[])
 
     if (! hasDisplay())
         return 1;
+
+    tuut::setAsideUnusableSettingsFile();
 
     quitOnSignals();
 

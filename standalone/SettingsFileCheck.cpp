@@ -1,0 +1,107 @@
+#include "SettingsFileCheck.h"
+
+#include <processor/PlainXml.h>
+#include <processor/StateBlock.h>
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace
+{
+    // The options the framework's standalone application opens its settings file with.
+    juce::PropertiesFile::Options shellSettingsOptions()
+    {
+        juce::PropertiesFile::Options options;
+        options.applicationName = JucePlugin_Name;
+        options.filenameSuffix = ".settings";
+        options.osxLibrarySubFolder = "Application Support";
+        options.folderName = "~/.config";
+        return options;
+    }
+
+    // The app's own file is a few kilobytes: device names and one encoded state block.
+    constexpr juce::int64 maxSettingsSize = 1 << 20;
+
+    // The framework's text form of a block is its size, a dot and the bytes in its own base-64
+    // alphabet. Its decoder allocates whatever size the text names, so that is checked first.
+    bool isUsableState (const juce::String& text)
+    {
+        const auto size = text.upToFirstOccurrenceOf (".", false, false);
+
+        if (! text.containsChar ('.') || size.isEmpty() || size.length() > 9 || ! size.containsOnly ("0123456789")
+            || size.getLargeIntValue() > (juce::int64) tuut::kMaxStateBlockSize)
+            return false;
+
+        juce::MemoryBlock block;
+        return block.fromBase64Encoding (text) && tuut::decodeStateBlock (block.getData(), block.getSize()) != nullptr;
+    }
+
+    bool isPlainXml (const juce::String& text)
+    {
+        return tuut::isPlainXml (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    }
+
+    // Why the shell cannot use the file, or nothing if it can.
+    juce::String problemWith (const juce::File& file, const juce::PropertiesFile::Options& options)
+    {
+        juce::FileInputStream stream (file);
+        juce::MemoryBlock bytes;
+
+        if (stream.openedOk())
+            stream.readIntoMemoryBlock (bytes, (ssize_t) maxSettingsSize + 1);
+
+        if (stream.getStatus().failed())
+            return "it cannot be read: " + stream.getStatus().getErrorMessage();
+
+        if ((juce::int64) bytes.getSize() > maxSettingsSize)
+            return "it is larger than 1 MB";
+
+        // The shell also reads a binary form, which the app never writes: the text must begin
+        // with markup.
+        const auto* text = static_cast<const char*> (bytes.getData());
+        const auto* end = text + bytes.getSize();
+        const auto* first = std::find_if_not (text, end, [] (char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
+
+        if (first == end || *first != '<' || ! tuut::isPlainXml (text, bytes.getSize()))
+            return "it is not plain XML";
+
+        juce::PropertiesFile settings (file, options);
+
+        if (! settings.isValidFile())
+            return "it is not a settings file";
+
+        // The shell parses the audio setup once more as XML, and decodes the state.
+        if (const auto audioSetup = settings.getValue ("audioSetup"); audioSetup.isNotEmpty() && ! isPlainXml (audioSetup))
+            return "its audio setup is not plain XML";
+
+        if (const auto state = settings.getValue ("filterState"); state.isNotEmpty() && ! isUsableState (state))
+            return "its saved state cannot be used";
+
+        return {};
+    }
+}
+
+void tuut::setAsideUnusableSettingsFile()
+{
+    const auto options = shellSettingsOptions();
+    const auto file = options.getDefaultFile();
+
+    if (! file.exists())
+        return;
+
+    const auto problem = problemWith (file, options);
+
+    if (problem.isEmpty())
+        return;
+
+    const auto aside = file.getSiblingFile (options.applicationName + ".unusable" + options.filenameSuffix)
+                           .getNonexistentSibling();
+    const auto quoted = [] (const juce::File& f) { return f.getFullPathName().quoted ('\''); };
+    const auto message = "Tuutomat: the settings file " + quoted (file) + " cannot be used (" + problem + ")"
+                         + (file.moveFileTo (aside) ? "; it is kept as " + quoted (aside)
+                                                          + ", and Tuutomat starts with its default settings"
+                                                    : ", nor moved to " + quoted (aside));
+    std::fprintf (stderr, "%s\n", message.toRawUTF8());
+}
