@@ -1,5 +1,8 @@
+#include <processor/PlainXml.h>
+#include <processor/StateBlock.h>
 #include <processor/TuutomatProcessor.h>
 #include <tests/FailOnJuceAssertion.h>
+#include <tests/StateBlocks.h>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +34,11 @@ namespace juce
 
 namespace
 {
+    using stateblocks::blockWithText;
+    using stateblocks::paramText;
+    using stateblocks::stateText;
+    using stateblocks::writeLength;
+
     const std::array<const char*, 12> sortedIds { "cabin", "cheeks", "flutter", "gain", "length", "mode",
                                                   "pressure", "release", "sag", "tension", "type", "wetness" };
 
@@ -45,36 +53,23 @@ namespace
                                 { "flutter", 0.05f }, { "wetness", 0.45f }, { "tension", 0.95f }, { "cheeks", 0.75f },
                                 { "sag", 0.85f }, { "release", 1.2f }, { "cabin", 0.05f }, { "gain", -18.0f } };
 
-    std::string stateText (const std::string& children, const std::string& tag = "TUUTOMAT")
+    // Elements nested inside the state's root, each level one deeper.
+    std::string nestedText (int levels)
     {
-        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <" + tag + ">" + children + "</" + tag + ">";
-    }
+        std::string opening, closing;
 
-    std::string paramText (const std::string& id, const std::string& value)
-    {
-        return "<PARAM id=\"" + id + "\" value=\"" + value + "\"/>";
-    }
+        for (int i = 0; i < levels; ++i)
+        {
+            opening += "<a>";
+            closing += "</a>";
+        }
 
-    void writeLength (juce::MemoryBlock& block, juce::uint32 length)
-    {
-        const auto littleEndian = juce::ByteOrder::swapIfBigEndian (length);
-        std::memcpy (static_cast<char*> (block.getData()) + 4, &littleEndian, 4);
+        return opening + closing;
     }
 
     juce::uint32 readLength (const juce::MemoryBlock& block)
     {
         return juce::ByteOrder::littleEndianInt (static_cast<const char*> (block.getData()) + 4);
-    }
-
-    // A block laid out as the processor writes one, around any bytes.
-    juce::MemoryBlock blockWithText (const std::string& text)
-    {
-        juce::MemoryBlock block ("VC2!", 4);
-        block.setSize (8);
-        block.append (text.data(), text.size());
-        block.append ("", 1);
-        writeLength (block, (juce::uint32) text.size());
-        return block;
     }
 
     juce::String textOf (const juce::MemoryBlock& block)
@@ -247,7 +242,7 @@ namespace
             EXPECT_EQ (ids[i], sortedIds[(size_t) (11 - i)]);
     }
 
-    TEST_F (StateTest, LoadedValuesAreSnappedClampedAndMadeFinite)
+    TEST_F (StateTest, LoadedValuesAreSnappedClampedAndMadeFiniteAndLeaveAStableState)
     {
         struct Case
         {
@@ -256,6 +251,7 @@ namespace
             float expected;
         };
 
+        // Text that is no number reads as 0, then the range applies.
         const Case cases[] {
             { R"(<PARAM id="gain" value="20"/>)", "gain", 6.0f },
             { R"(<PARAM id="gain" value="-100"/>)", "gain", -24.0f },
@@ -266,17 +262,27 @@ namespace
             { R"(<PARAM id="type" value="0.6"/>)", "type", 1.0f },
             { R"(<PARAM id="mode" value="0.4"/>)", "mode", 0.0f },
             { R"(<PARAM id="pressure" value="abc"/>)", "pressure", 0.0f },
+            { R"(<PARAM id="length" value="abc"/>)", "length", 0.2f },
+            { R"(<PARAM id="length" value=""/>)", "length", 0.2f },
+            { R"(<PARAM id="gain" value=""/>)", "gain", 0.0f },
+            { R"(<PARAM id="type" value=""/>)", "type", 0.0f },
+            { R"(<PARAM id="release" value=" "/>)", "release", 0.01f },
             { R"(<PARAM id="gain" value="-3"/><PARAM id="gain" value="-9"/>)", "gain", -9.0f },
             { R"(<PARAM id="gain" value="nan"/>)", "gain", 0.0f },
             { R"(<PARAM id="type" value="NaN"/>)", "type", 0.0f },
             { R"(<PARAM id="length" value="-nan"/>)", "length", 3.0f },
+            { R"(<PARAM id="wetness" value="nan"/><PARAM id="wobble" value="nan"/>)", "wetness", 0.2f },
             { R"(<PARAM id="gain" value="nan"/><PARAM id="gain" value="-9"/>)", "gain", -9.0f },
             { R"(<PARAM id="gain" value="-9"/><PARAM id="gain" value="nan"/>)", "gain", 0.0f },
             { R"(<PARAM id="gain" value="inf"/>)", "gain", 6.0f },
             { R"(<PARAM id="gain" value="-inf"/>)", "gain", -24.0f },
-            { R"(<PARAM id="length" value="1e39"/>)", "length", 8.0f },
-            { R"(<PARAM id="release" value="-1e39"/>)", "release", 0.01f },
+            { R"(<PARAM id="cabin" value="inf"/>)", "cabin", 1.0f },
             { R"(<PARAM id="type" value="inf"/>)", "type", 3.0f },
+            { R"(<PARAM id="gain" value="1e39"/>)", "gain", 6.0f },
+            { R"(<PARAM id="length" value="1e39"/>)", "length", 8.0f },
+            { R"(<PARAM id="mode" value="1e39"/>)", "mode", 1.0f },
+            { R"(<PARAM id="release" value="-1e39"/>)", "release", 0.01f },
+            { R"(<PARAM id="cheeks" value="-1e39"/>)", "cheeks", -1.0f },
         };
 
         for (const auto& c : cases)
@@ -284,17 +290,24 @@ namespace
             SCOPED_TRACE (c.children);
             TuutomatProcessor fresh;
             auto* parameter = fresh.apvts.getParameter (c.id);
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (firstValues.at (c.id)));
+            const auto start = firstValues.at (c.id) != c.expected ? firstValues.at (c.id) : secondValues.at (c.id);
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (start));
 
             const auto block = blockWithText (stateText (c.children));
             fresh.setStateInformation (block.getData(), (int) block.getSize());
             EXPECT_NEAR (fresh.apvts.getRawParameterValue (c.id)->load(), c.expected, 1.0e-6f);
 
-            // What a non-finite text loaded is written back as a number.
-            juce::MemoryBlock saved;
+            // What a non-finite text loaded is written back as a number, and what the block left
+            // behind saves, loads and saves again to the same bytes.
+            juce::MemoryBlock saved, again;
             fresh.getStateInformation (saved);
-            EXPECT_FALSE (textOf (saved).containsIgnoreCase ("nan") || textOf (saved).containsIgnoreCase ("inf"))
-                << textOf (saved);
+            const auto xml = juce::parseXML (textOf (saved));
+            ASSERT_NE (xml, nullptr);
+            const auto written = xml->getChildByAttribute ("id", c.id)->getStringAttribute ("value");
+            EXPECT_FALSE (written.containsIgnoreCase ("nan") || written.containsIgnoreCase ("inf")) << written;
+            fresh.setStateInformation (saved.getData(), (int) saved.getSize());
+            fresh.getStateInformation (again);
+            EXPECT_EQ (again, saved);
         }
     }
 
@@ -359,27 +372,44 @@ namespace
         auto wrongMagic = valid;
         static_cast<char*> (wrongMagic.getData())[2] = '3';
 
-        const std::pair<const char*, juce::MemoryBlock> cases[] {
-            { "empty", {} },
-            { "8 bytes", { valid.getData(), 8 } },
-            { "wrong magic", wrongMagic },
-            { "length 0", withLength (0) },
-            { "length -1", withLength (0xffffffffu) },
-            { "length most negative", withLength (0x80000000u) },
-            { "cut short", { valid.getData(), valid.getSize() / 2 } },
-            { "no XML", blockWithText ("Tuutomat") },
-            { "malformed XML", blockWithText (stateText (R"(<PARAM id="gain" value="-3">)")) },
-            { "other root", blockWithText (stateText (paramText ("gain", "-3"), "STATE")) },
-            { "longer root", blockWithText (stateText (paramText ("gain", "-3"), "TUUTOMATS")) },
-            { "lead byte before the end", blockWithText (validText + "\xe2") },
-            { "lead byte before the cut", leadByteBeforeTheCut },
-            { "four-byte lead at the end", blockWithText (validText + "\xf0\x9f") },
-            { "lead byte ending an open value", blockWithText (validText.substr (0, validText.find ("\"/>")) + "\xe2") },
-            { "lead byte ending an open root", blockWithText ("<TUUTOMAT>\xf0") },
-            { "stray byte in a value", blockWithText (stateText (paramText ("gain", "-3\xff"))) },
-            { "lone continuation byte", blockWithText (validText + " \x80") },
-            { "overlong lead", blockWithText (stateText (paramText ("gain\xfe", "-3"))) },
-        };
+        auto cases = stateblocks::hostile();
+        const auto add = [&cases] (const char* name, juce::MemoryBlock block) { cases.push_back ({ name, std::move (block) }); };
+
+        add ("empty", {});
+        add ("8 bytes", { valid.getData(), 8 });
+        add ("wrong magic", wrongMagic);
+        add ("length 0", withLength (0));
+        add ("length -1", withLength (0xffffffffu));
+        add ("length most negative", withLength (0x80000000u));
+        add ("cut short", { valid.getData(), valid.getSize() / 2 });
+        add ("no XML", blockWithText ("Tuutomat"));
+        add ("malformed XML", blockWithText (stateText (R"(<PARAM id="gain" value="-3">)")));
+        add ("other root", blockWithText (stateText (paramText ("gain", "-3"), "STATE")));
+        add ("longer root", blockWithText (stateText (paramText ("gain", "-3"), "TUUTOMATS")));
+        add ("100 MB of valid XML", blockWithText (stateText (paramText ("gain", "-3") + "<NOTE text=\""
+                                                              + std::string (100'000'000, 'x') + "\"/>")));
+        add ("nested one level beyond the limit", blockWithText (stateText (paramText ("gain", "-3")
+                                                                             + nestedText (tuut::kMaxXmlDepth))));
+        add ("an instruction after the root", blockWithText (stateText (paramText ("gain", "-3")) + "<?x?>"));
+        add ("an entity no DOCTYPE declares", blockWithText (stateText (paramText ("gain", "-3&a;"))));
+        add ("reference to U+0000", blockWithText (stateText (paramText ("gain", "-3&#0;"))));
+        add ("reference beyond U+10FFFF", blockWithText (stateText (paramText ("gain", "-3&#x110000;"))));
+        add ("unquoted value", blockWithText (stateText ("<PARAM id=\"gain\" value=-3/>")));
+        add ("markup in a value", blockWithText (stateText (paramText ("gain", "-3<a>"))));
+        add ("lead byte before the end", blockWithText (validText + "\xe2"));
+        add ("lead byte before the cut", leadByteBeforeTheCut);
+        add ("four-byte lead at the end", blockWithText (validText + "\xf0\x9f"));
+        add ("lead byte ending an open value", blockWithText (validText.substr (0, validText.find ("\"/>")) + "\xe2"));
+        add ("lead byte ending an open root", blockWithText ("<TUUTOMAT>\xf0"));
+        add ("stray byte in a value", blockWithText (stateText (paramText ("gain", "-3\xff"))));
+        add ("lone continuation byte", blockWithText (validText + " \x80"));
+        add ("overlong lead", blockWithText (stateText (paramText ("gain\xfe", "-3"))));
+
+        // Every other kind of ill-formed UTF-8 sequence.
+        for (const auto* sequence : { "\xc1\xbf", "\xe0\x80\xaf", "\xe0\x9f\xbf", "\xf0\x80\x80\xaf",
+                                      "\xf0\x8f\xbf\xbf", "\xed\xbf\xbf", "\xf5\x80\x80\x80", "\xe2\x82",
+                                      "\xe2\x28\xac", "\xf0\x9f\x92" })
+            add (sequence, blockWithText (stateText (paramText ("gain", std::string ("-3") + sequence))));
 
         set (firstValues);
         const auto before = save();
@@ -390,12 +420,46 @@ namespace
             SCOPED_TRACE (name);
             load (before);
             load (block);
+            EXPECT_EQ (tuut::decodeStateBlock (block.getData(), block.getSize()), nullptr);
             EXPECT_EQ (save(), before);
             EXPECT_EQ (values(), valuesBefore);
         }
 
         processor.setStateInformation (nullptr, 0);
         EXPECT_EQ (save(), before);
+    }
+
+    // Hand-edited states hold what the program never writes; well-formed XML within the limits
+    // loads as the framework reads it.
+    TEST_F (StateTest, HandEditedStatesWithinTheLimitsLoad)
+    {
+        const auto gain = paramText ("gain", "-3");
+        const auto note = [] (const std::string& text) { return "<NOTE text=\"" + text + "\"/>"; };
+        const auto fillingTheLimit = tuut::kMaxStateBlockSize - 9 - stateText (gain + note ("")).size();
+
+        const std::pair<const char*, std::string> cases[] {
+            { "comments", stateText ("<!-- Druck -->" + gain + R"(<!-- <PARAM id="gain" value="5"/> -->)") },
+            { "lines and indentation", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<TUUTOMAT>\n\t" + gain
+                                           + "\r\n  <PARAM\n id = 'sag'\tvalue='0.3' />\n</TUUTOMAT>\n" },
+            { "no declaration", "<TUUTOMAT>" + gain + "</TUUTOMAT>" },
+            { "references", stateText (gain + note ("F&#252;rze &amp; &lt;mehr&gt; &quot;&apos; &#x1F4A8;")) },
+            { "CDATA", stateText (gain + R"(<NOTE><![CDATA[<PARAM id="gain" value="5"/>]]></NOTE>)") },
+            { "the first and last character of each UTF-8 length and around the surrogates",
+              stateText (gain + note ("\xc2\x80\xdf\xbf\xe0\xa0\x80\xed\x9f\xbf\xee\x80\x80\xef\xbf\xbf"
+                                      "\xf0\x90\x80\x80\xf4\x8f\xbf\xbf")) },
+            { "nested to the limit", stateText (gain + nestedText (tuut::kMaxXmlDepth - 1)) },
+            { "a block of the largest size", stateText (gain + note (std::string (fillingTheLimit, 'x'))) },
+        };
+
+        for (const auto& [name, text] : cases)
+        {
+            SCOPED_TRACE (name);
+            const auto block = blockWithText (text);
+            TuutomatProcessor fresh;
+            fresh.setStateInformation (block.getData(), (int) block.getSize());
+            EXPECT_EQ (fresh.apvts.getRawParameterValue ("gain")->load(), -3.0f);
+            EXPECT_LE (block.getSize(), tuut::kMaxStateBlockSize);
+        }
     }
 
     // Whether a block can be taken at all, judged from its bytes alone.
