@@ -1,6 +1,7 @@
 // Runs the tuutomat-render program as a user would and listens to the files it writes.
 
 #include <processor/TuutomatProcessor.h>
+#include <tests/StateBlocks.h>
 #include <tools/render/Renderer.h>
 
 #include "RenderTool.h"
@@ -233,6 +234,36 @@ TEST_F (RenderTool, BadInputGetsOneLineAndAFailure)
         EXPECT_TRUE (result.err.contains (badCase.says)) << context;
         EXPECT_EQ (result.err.indexOfChar ('\n'), result.err.length() - 1) << context; // one line
         EXPECT_EQ (result.out, "") << context;
+        EXPECT_FALSE (file ("out.wav").exists()) << context;
+    }
+}
+
+// Every crafted state is refused in one line before anything is rendered, and a file of any size
+// is refused without being read whole.
+TEST_F (RenderTool, CraftedStateFilesAreRefused)
+{
+    std::vector<juce::File> files;
+
+    for (const auto& [name, block] : stateblocks::hostile())
+    {
+        files.push_back (file (juce::String ("crafted-") + juce::String (files.size()) + ".state"));
+        ASSERT_TRUE (files.back().replaceWithData (block.getData(), block.getSize()));
+    }
+
+    {
+        files.push_back (file ("huge.state"));
+        juce::FileOutputStream stream (files.back());
+        ASSERT_TRUE (stream.openedOk() && stream.setPosition (100'000'000) && stream.writeByte (0));
+    }
+
+    for (const auto& state : files)
+    {
+        const auto result = run ({ "--midi", song, "--out", file ("out.wav").getFullPathName(), "--state", state.getFullPathName() });
+        const auto context = state.getFileName() + "\n" + result.err;
+
+        EXPECT_EQ (result.exitCode, 1) << context;
+        EXPECT_EQ (result.err, "tuutomat-render: " + state.getFullPathName().quoted ('\'') + " is not a Tuutomat state file\n")
+            << context;
         EXPECT_FALSE (file ("out.wav").exists()) << context;
     }
 }
