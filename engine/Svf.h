@@ -3,6 +3,20 @@
 namespace tuut
 {
 
+// One step of a section on input x; T is float, or a vector of floats stepped lane by lane with
+// the same operations.
+template <typename Section, typename T>
+void stepSvf (Section& section, T x) noexcept
+{
+    const auto d = x - section.ic2;
+    const auto bp = section.a1 * section.ic1 + section.a2 * d;
+    const auto lp = section.ic2 + section.a2 * section.ic1 + section.a3 * d;
+    section.ic1 = 2.0f * bp - section.ic1;
+    section.ic2 = 2.0f * lp - section.ic2;
+    section.band = bp;
+    section.low = lp;
+}
+
 // One trapezoidal state-variable filter section; run it, then read `low` or `band`.
 struct Svf
 {
@@ -24,16 +38,7 @@ struct Svf
         a3 = g * a2;
     }
 
-    void process (float x) noexcept
-    {
-        const auto d = x - ic2;
-        const auto bp = a1 * ic1 + a2 * d;
-        const auto lp = ic2 + a2 * ic1 + a3 * d;
-        ic1 = 2.0f * bp - ic1;
-        ic2 = 2.0f * lp - ic2;
-        band = bp;
-        low = lp;
-    }
+    void process (float x) noexcept { stepSvf (*this, x); }
 
     // The band-pass scaled to unity gain at the centre frequency.
     float normalisedBand() const noexcept { return k * band; }

@@ -89,6 +89,8 @@ public:
     float dcLastOut = 0.0f;
 
 private:
+    friend class VoiceGroup;
+
     // The steps of updateControl; the first returns the pressure fade, the second the fundamental.
     float updateNoteLength();
     float updatePitch (float controlSeconds);

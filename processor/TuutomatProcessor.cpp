@@ -1,10 +1,9 @@
 #include <processor/TuutomatProcessor.h>
 
+#include <processor/FartSynthVoice.h>
 #include <processor/FixedText.h>
 
 #include <editor/TuutomatEditor.h>
-
-#include <engine/Voice.h>
 
 #include <algorithm>
 #include <cmath>
@@ -14,140 +13,12 @@
 namespace
 {
 
-constexpr float centreGain = 0.42f;
-
 // tanhf rounds to exactly ±1 beyond |x| ≈ 9; the largest float below 1 keeps every sample off
 // full scale.
 constexpr float peakSample = 0.99999994f;
 
-
 // Enough for thousands of short events in one block; the buffer never shrinks once grown.
 constexpr size_t reservedMidiBytes = 64 * 1024;
-
-class FartSound : public juce::SynthesiserSound
-{
-public:
-    ~FartSound() override = default;
-
-    bool appliesToNote (int) override    { return true; }
-    bool appliesToChannel (int) override { return true; }
-};
-
-// Semitones of a 14-bit pitch-wheel position: ±2 around the centre 8192.
-float bendOf (int wheelPosition) noexcept
-{
-    return static_cast<float> (wheelPosition - 8192) * (1.0f / 8192.0f) * 2.0f;
-}
-
-class FartSynthVoice : public juce::SynthesiserVoice
-{
-public:
-    explicit FartSynthVoice (const tuut::VoiceInputs& voiceInputs) : inputs (&voiceInputs) {}
-
-    bool canPlaySound (juce::SynthesiserSound* sound) override
-    {
-        return dynamic_cast<FartSound*> (sound) != nullptr;
-    }
-
-    void startNote (int midiNoteNumber, float velocity, juce::SynthesiserSound*, int currentPitchWheelPosition) override
-    {
-        ++noteCounter;
-        voice.start (*inputs, midiNoteNumber, velocity, bendOf (currentPitchWheelPosition),
-                     static_cast<float> (getSampleRate()), noteCounter);
-
-        // Constant-power pan by note: centred at 60, leaning out to notes 12 and 108
-        const auto spread = static_cast<float> (midiNoteNumber - 60) / 48.0f;
-        const auto angle = spread < -1.0f ? 0.5105088f
-                                          : (1.0f + 0.35f * std::min (spread, 1.0f)) * juce::MathConstants<float>::pi / 4.0f;
-        gainLeft = std::cos (angle) * juce::MathConstants<float>::sqrt2 * centreGain;
-        gainRight = std::sin (angle) * juce::MathConstants<float>::sqrt2 * centreGain;
-    }
-
-    void stopNote (float, bool allowTailOff) override
-    {
-        if (! allowTailOff)
-        {
-            voice.active = false;
-            clearCurrentNote();
-        }
-        else if (! voice.oneShot)
-        {
-            voice.released = true;
-        }
-    }
-
-    void pitchWheelMoved (int newPitchWheelValue) override
-    {
-        voice.bend = bendOf (newPitchWheelValue);
-    }
-
-    // The mod wheel reaches the voices through the shared inputs.
-    void controllerMoved (int, int) override {}
-
-    using juce::SynthesiserVoice::renderNextBlock;
-
-    void renderNextBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) override
-    {
-        if (! voice.active)
-            return;
-
-        voice.params = inputs->params;
-        voice.modWheel = inputs->modWheel;
-
-        const auto endSample = startSample + numSamples;
-
-        if (buffer.getNumChannels() >= 2)
-        {
-            auto* left = buffer.getWritePointer (0);
-            auto* right = buffer.getWritePointer (1);
-
-            for (auto i = startSample; i < endSample; ++i)
-            {
-                const auto sample = voice.nextSample();
-                left[i] += sample * gainLeft;
-                right[i] += sample * gainRight;
-
-                if (! voice.active)
-                {
-                    clearCurrentNote();
-                    return;
-                }
-            }
-        }
-        else if (buffer.getNumChannels() == 1)
-        {
-            auto* mono = buffer.getWritePointer (0);
-
-            for (auto i = startSample; i < endSample; ++i)
-            {
-                mono[i] += voice.nextSample() * centreGain;
-
-                if (! voice.active)
-                {
-                    clearCurrentNote();
-                    return;
-                }
-            }
-        }
-    }
-
-    void setCurrentPlaybackSampleRate (double newRate) override
-    {
-        juce::SynthesiserVoice::setCurrentPlaybackSampleRate (newRate);
-
-        if (newRate > 0.0)
-            voice.sampleRate = static_cast<float> (newRate);
-    }
-
-private:
-    const tuut::VoiceInputs* inputs;
-    tuut::Voice voice;
-    std::uint32_t noteCounter = 0;
-    float gainLeft = centreGain;
-    float gainRight = centreGain;
-
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FartSynthVoice)
-};
 
 juce::String roundedText (float value)
 {

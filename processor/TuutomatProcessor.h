@@ -1,7 +1,7 @@
 #pragma once
 
 #include <engine/Params.h>
-#include <processor/StealingSynthesiser.h>
+#include <processor/FartSynthesiser.h>
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -52,7 +52,7 @@ private:
     void updateParameters();
     void applyReverb (juce::AudioBuffer<float>& buffer);
 
-    StealingSynthesiser synth;
+    FartSynthesiser synth;
     juce::Reverb reverb;
     tuut::VoiceInputs voiceInputs;
     float lastCabin = -1.0f;

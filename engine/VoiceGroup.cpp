@@ -1,0 +1,483 @@
+#include <engine/VoiceGroup.h>
+
+#include <emmintrin.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+
+namespace tuut
+{
+
+namespace
+{
+
+constexpr float kPi = 3.14159265f;
+constexpr float kTwoPi = 6.28318531f;
+constexpr int kControlPeriod = 16;
+constexpr int kSections = 7;
+constexpr int kBubbles = 4;
+
+// The C library's sinf and tanhf on four lanes.
+__m128 sinOfLanes (__m128 x) noexcept
+{
+    alignas (16) float lanes[4];
+    _mm_store_ps (lanes, x);
+
+    for (auto& lane : lanes)
+        lane = std::sin (lane);
+
+    return _mm_load_ps (lanes);
+}
+
+__m128 tanhOfLanes (__m128 x) noexcept
+{
+    alignas (16) float lanes[4];
+    _mm_store_ps (lanes, x);
+
+    for (auto& lane : lanes)
+        lane = std::tanh (lane);
+
+    return _mm_load_ps (lanes);
+}
+
+} // namespace
+
+// One vector per value of the voice, one lane per voice: the values that change from sample to
+// sample, and those that change only at a control update.
+struct VoiceGroup::Lanes
+{
+    using Floats = float __attribute__ ((vector_size (16)));
+    using Ints = std::int32_t __attribute__ ((vector_size (16)));
+    using Words = std::uint32_t __attribute__ ((vector_size (16)));
+
+    static Floats select (Ints mask, Floats ifSet, Floats ifClear) noexcept
+    {
+        return (Floats) ((mask & (Ints) ifSet) | (~mask & (Ints) ifClear));
+    }
+
+    static Words select (Ints mask, Words ifSet, Words ifClear) noexcept
+    {
+        return (Words) ((mask & (Ints) ifSet) | (~mask & (Ints) ifClear));
+    }
+
+    // std::min and std::max, with their answer when a value is NaN.
+    static Floats min (Floats a, Floats b) noexcept { return select (b < a, b, a); }
+    static Floats max (Floats a, Floats b) noexcept { return select (a < b, b, a); }
+    static Floats splat (float x) noexcept { return x - Floats {}; }
+
+    static bool any (Ints mask) noexcept { return _mm_movemask_ps ((__m128) mask) != 0; }
+
+    static Floats sin (Floats x) noexcept { return sinOfLanes (x); }
+    static Floats tanh (Floats x) noexcept { return tanhOfLanes (x); }
+    static Floats sqrt (Floats x) noexcept { return _mm_sqrt_ps (x); }
+
+    // The voice's xorshift step and its conversion to -1..1; the unsigned value converts in two
+    // exact halves and one rounding, as a single conversion rounds it.
+    static Words xorshift (Words x) noexcept
+    {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        return x;
+    }
+
+    static Floats bipolar (Words x) noexcept
+    {
+        const auto high = __builtin_convertvector ((Ints) (x >> 16), Floats);
+        const auto low = __builtin_convertvector ((Ints) (x & 0xffffu), Floats);
+        return (high * 65536.0f + low) * 0x1p-31f - 1.0f;
+    }
+
+    Floats drawBipolar() noexcept
+    {
+        rng = xorshift (rng);
+        return bipolar (rng);
+    }
+
+    // A draw only in the lanes of the mask; the other lanes keep their generator.
+    Floats drawBipolar (Ints mask) noexcept
+    {
+        const auto next = xorshift (rng);
+        rng = select (mask, next, rng);
+        return bipolar (next);
+    }
+
+    Floats drawUnit() noexcept { return 0.5f * drawBipolar() + 0.5f; }
+    Floats drawUnit (Ints mask) noexcept { return 0.5f * drawBipolar (mask) + 0.5f; }
+
+    struct Section
+    {
+        Floats ic1, ic2, a1, a2, a3, k, band, low;
+
+        void process (Floats x) noexcept { stepSvf (*this, x); }
+
+        Floats normalisedBand() const noexcept { return k * band; }
+    };
+
+    struct Bubbles
+    {
+        Floats phase, increment, amplitude, decay, chirp;
+    };
+
+    // Index of each section in `sections`, in the order of Voice's members
+    enum SectionIndex { body, fundamental, cheeksResonance, noiseTone, whistle, splash, burst };
+
+    template <typename VoiceType>
+    static auto& sectionOf (VoiceType& voice, int index) noexcept
+    {
+        decltype (&voice.body) const sections[] = { &voice.body, &voice.fundamental, &voice.cheeksResonance,
+                                                    &voice.noiseTone, &voice.whistle, &voice.splash, &voice.burst };
+        return *sections[index];
+    }
+
+    // Changing from sample to sample
+    Words rng;
+    Floats pulsePhase, pulseIncrement, pulseAmp, periodJitter, flutterPhase, flutterRateJitter;
+    Section sections[kSections];
+    Bubbles bubbles[kBubbles];
+    Floats meanSquare, envelope, releaseProgress, dcLastIn, dcLastOut;
+    Ints controlCountdown;
+
+    // Changing only at a control update or between blocks
+    Floats targetIncrement, openFraction, ampJitterDepth, periodJitterDepth, flutterIncrement, flutterDepth,
+        flutter, pulseLevel, noiseLevel, whistleLevel, lowBoost, cheeksLevel, splashLevel, bubbleChance, burstLevel, drive,
+        driveTanh, attackStep, releaseCoef, velocityGain, fadeGain, meanSquareCoef;
+    Ints released;
+
+    // The lanes that still sound
+    Ints live;
+
+    // The voice's values as the lanes hold them, for loading a lane from its voice and back
+    struct Field
+    {
+        float Voice::*inVoice;
+        Floats Lanes::*inLanes;
+    };
+
+    static const Field controlFields[];
+    static const Field sampleFields[];
+
+    void loadControl (int lane, const Voice& voice) noexcept;
+
+    void loadBubbles (int lane, const Voice& voice) noexcept
+    {
+        for (int i = 0; i < kBubbles; ++i)
+        {
+            bubbles[i].phase[lane] = voice.bubbles[i].phase;
+            bubbles[i].increment[lane] = voice.bubbles[i].increment;
+            bubbles[i].amplitude[lane] = voice.bubbles[i].amplitude;
+            bubbles[i].decay[lane] = voice.bubbles[i].decay;
+            bubbles[i].chirp[lane] = voice.bubbles[i].chirp;
+        }
+    }
+
+    void storeBubbles (int lane, Voice& voice) const noexcept
+    {
+        voice.bubblesSounding = false;
+
+        for (int i = 0; i < kBubbles; ++i)
+        {
+            voice.bubbles[i].phase = bubbles[i].phase[lane];
+            voice.bubbles[i].increment = bubbles[i].increment[lane];
+            voice.bubbles[i].amplitude = bubbles[i].amplitude[lane];
+            voice.bubblesSounding = voice.bubblesSounding || ! (voice.bubbles[i].amplitude < 0.0001f);
+        }
+    }
+
+    void load (int lane, const Voice& voice) noexcept;
+    void store (int lane, Voice& voice) const noexcept;
+
+    // Lanes without a voice stay silent and never tick.
+    void clear (int lane) noexcept
+    {
+        Voice silent;
+        silent.controlCountdown = 1 << 30;
+        load (lane, silent);
+        live[lane] = 0;
+    }
+
+    // The control update runs in the voice itself, from the generator and release of this lane.
+    void updateControl (int lane, Voice& voice) noexcept
+    {
+        voice.rng = rng[lane];
+        voice.releaseProgress = releaseProgress[lane];
+        voice.updateControl (false);
+        loadControl (lane, voice);
+        controlCountdown[lane] = kControlPeriod;
+    }
+
+    void runControlTicks (Voice* const* voices) noexcept
+    {
+        const auto countdown = controlCountdown;
+        controlCountdown = countdown - 1;
+        const Ints ticking = (countdown <= 1) & live;
+
+        if (any (ticking))
+            for (int lane = 0; lane < maxVoices; ++lane)
+                if (ticking[lane] != 0)
+                    updateControl (lane, *voices[lane]);
+    }
+
+    void startBubble (int lane, Voice& voice) noexcept
+    {
+        voice.rng = rng[lane];
+        storeBubbles (lane, voice);
+        voice.startBubble();
+        loadBubbles (lane, voice);
+        rng[lane] = voice.rng;
+    }
+
+    Floats nextPuff() noexcept
+    {
+        pulseIncrement = pulseIncrement + (targetIncrement - pulseIncrement) * 0.08f;
+        pulsePhase = pulsePhase + (1.0f + periodJitter) * pulseIncrement;
+        const Ints wrapped = pulsePhase >= 1.0f;
+
+        if (any (wrapped))
+        {
+            pulsePhase = select (wrapped, pulsePhase - 1.0f, pulsePhase);
+            pulseAmp = select (wrapped, 1.0f - drawUnit (wrapped) * ampJitterDepth, pulseAmp);
+            periodJitter = select (wrapped, drawBipolar (wrapped) * periodJitterDepth, periodJitter);
+        }
+
+        const Ints open = pulsePhase < openFraction;
+
+        if (! any (open))
+            return Floats {};
+
+        const auto sine = sin (kPi * pulsePhase / openFraction);
+        return select (open, sine * sine * pulseAmp, Floats {});
+    }
+
+    Floats nextFlutterWave() noexcept
+    {
+        flutterPhase = flutterPhase + flutterIncrement * flutterRateJitter;
+        const Ints wrapped = flutterPhase >= 1.0f;
+
+        if (any (wrapped))
+        {
+            flutterPhase = select (wrapped, flutterPhase - 1.0f, flutterPhase);
+            flutterRateJitter = select (wrapped, 0.25f * drawBipolar (wrapped) + 1.0f, flutterRateJitter);
+        }
+
+        return 0.5f * sin (kTwoPi * flutterPhase) + 0.5f;
+    }
+
+    Floats resonate (Floats puff, Floats noise) noexcept
+    {
+        for (auto index : { noiseTone, whistle, splash, burst })
+            sections[index].process (noise);
+
+        const auto excitation = pulseLevel * puff + (0.25f + puff) * sections[noiseTone].low * noiseLevel;
+
+        for (auto index : { body, fundamental, cheeksResonance })
+            sections[index].process (excitation);
+
+        return sections[body].low + sections[fundamental].normalisedBand() * lowBoost
+             + sections[cheeksResonance].normalisedBand() * cheeksLevel + sections[whistle].normalisedBand() * whistleLevel;
+    }
+
+    Floats controlGain (Floats resonance) noexcept
+    {
+        meanSquare = meanSquare + (resonance * resonance - meanSquare) * meanSquareCoef;
+        const auto gain = min (max (0.5f / sqrt (meanSquare + 1e-9f), splat (0.3f)), splat (5.0f));
+        return gain * resonance;
+    }
+
+    Floats saturate (Floats level, Floats flutterWave) const noexcept
+    {
+        const auto depth = min (0.5f * releaseProgress * flutter + flutterDepth, splat (0.95f));
+        const auto gate = 1.0f - depth * (flutterWave * flutterWave);
+        return tanh (level * gate * drive) / driveTanh;
+    }
+
+    Floats addWetLayer (Floats out, Floats puff, Voice* const* voices) noexcept
+    {
+        out = out + sections[burst].low * burstLevel;
+        out = out + puff * sections[splash].normalisedBand() * splashLevel;
+
+        const Ints starting = (bubbleChance > drawUnit()) & live;
+
+        if (any (starting))
+            for (int lane = 0; lane < maxVoices; ++lane)
+                if (starting[lane] != 0)
+                    startBubble (lane, *voices[lane]);
+
+        return addBubbles (out);
+    }
+
+    Floats addBubbles (Floats out) noexcept
+    {
+        for (auto& bubble : bubbles)
+        {
+            const Ints sounding = ~(bubble.amplitude < 0.0001f);
+
+            if (! any (sounding))
+                continue;
+
+            out = select (sounding, out + sin (kTwoPi * bubble.phase) * bubble.amplitude, out);
+            auto phase = bubble.phase + bubble.increment;
+            phase = select (phase > 1.0f, phase - 1.0f, phase);
+            bubble.phase = select (sounding, phase, bubble.phase);
+            bubble.increment = select (sounding, min (bubble.increment * bubble.chirp, splat (0.45f)), bubble.increment);
+            bubble.amplitude = select (sounding, bubble.amplitude * bubble.decay, bubble.amplitude);
+        }
+
+        return out;
+    }
+
+    // Returns the lanes whose voice ends with this sample.
+    Ints advanceEnvelope() noexcept
+    {
+        const auto releasing = envelope * releaseCoef;
+        releaseProgress = select (released, releaseProgress + (1.0f - releaseCoef) * (1.0f - releaseProgress), releaseProgress);
+        envelope = select (released, releasing, min (splat (1.0f), envelope + attackStep));
+        return released & (envelope < 0.0001f) & live;
+    }
+
+    Floats blockDc (Floats out) noexcept
+    {
+        const auto shaped = out * envelope * velocityGain * fadeGain;
+        const auto blocked = 0.9985f * dcLastOut + shaped - dcLastIn;
+        dcLastIn = shaped;
+        dcLastOut = blocked;
+        return blocked;
+    }
+};
+
+const VoiceGroup::Lanes::Field VoiceGroup::Lanes::controlFields[] = {
+    { &Voice::targetIncrement, &Lanes::targetIncrement }, { &Voice::openFraction, &Lanes::openFraction },
+    { &Voice::ampJitterDepth, &Lanes::ampJitterDepth },   { &Voice::periodJitterDepth, &Lanes::periodJitterDepth },
+    { &Voice::flutterIncrement, &Lanes::flutterIncrement }, { &Voice::flutterDepth, &Lanes::flutterDepth },
+    { &Voice::pulseLevel, &Lanes::pulseLevel },           { &Voice::noiseLevel, &Lanes::noiseLevel },
+    { &Voice::whistleLevel, &Lanes::whistleLevel },       { &Voice::lowBoost, &Lanes::lowBoost },
+    { &Voice::cheeksLevel, &Lanes::cheeksLevel },         { &Voice::splashLevel, &Lanes::splashLevel },
+    { &Voice::bubbleChance, &Lanes::bubbleChance },       { &Voice::burstLevel, &Lanes::burstLevel },
+    { &Voice::drive, &Lanes::drive },                     { &Voice::driveTanh, &Lanes::driveTanh },
+    { &Voice::attackStep, &Lanes::attackStep },           { &Voice::releaseCoef, &Lanes::releaseCoef },
+    { &Voice::velocityGain, &Lanes::velocityGain },       { &Voice::fadeGain, &Lanes::fadeGain },
+    { &Voice::meanSquareCoef, &Lanes::meanSquareCoef },
+};
+
+const VoiceGroup::Lanes::Field VoiceGroup::Lanes::sampleFields[] = {
+    { &Voice::pulsePhase, &Lanes::pulsePhase },     { &Voice::pulseIncrement, &Lanes::pulseIncrement },
+    { &Voice::pulseAmp, &Lanes::pulseAmp },         { &Voice::periodJitter, &Lanes::periodJitter },
+    { &Voice::flutterPhase, &Lanes::flutterPhase }, { &Voice::flutterRateJitter, &Lanes::flutterRateJitter },
+    { &Voice::meanSquare, &Lanes::meanSquare },     { &Voice::envelope, &Lanes::envelope },
+    { &Voice::releaseProgress, &Lanes::releaseProgress }, { &Voice::dcLastIn, &Lanes::dcLastIn },
+    { &Voice::dcLastOut, &Lanes::dcLastOut },
+};
+
+void VoiceGroup::Lanes::loadControl (int lane, const Voice& voice) noexcept
+{
+    for (const auto& field : controlFields)
+        (this->*field.inLanes)[lane] = voice.*field.inVoice;
+
+    for (int i = 0; i < kSections; ++i)
+    {
+        const auto& section = sectionOf (voice, i);
+        sections[i].a1[lane] = section.a1;
+        sections[i].a2[lane] = section.a2;
+        sections[i].a3[lane] = section.a3;
+        sections[i].k[lane] = section.k;
+    }
+
+    flutter[lane] = voice.params.flutter;
+    released[lane] = voice.released ? -1 : 0;
+    rng[lane] = voice.rng;
+}
+
+void VoiceGroup::Lanes::load (int lane, const Voice& voice) noexcept
+{
+    loadControl (lane, voice);
+    loadBubbles (lane, voice);
+
+    for (const auto& field : sampleFields)
+        (this->*field.inLanes)[lane] = voice.*field.inVoice;
+
+    for (int i = 0; i < kSections; ++i)
+    {
+        const auto& section = sectionOf (voice, i);
+        sections[i].ic1[lane] = section.ic1;
+        sections[i].ic2[lane] = section.ic2;
+        sections[i].band[lane] = section.band;
+        sections[i].low[lane] = section.low;
+    }
+
+    controlCountdown[lane] = voice.controlCountdown;
+    live[lane] = -1;
+}
+
+void VoiceGroup::Lanes::store (int lane, Voice& voice) const noexcept
+{
+    storeBubbles (lane, voice);
+
+    for (const auto& field : sampleFields)
+        voice.*field.inVoice = (this->*field.inLanes)[lane];
+
+    for (int i = 0; i < kSections; ++i)
+    {
+        auto& section = sectionOf (voice, i);
+        section.ic1 = sections[i].ic1[lane];
+        section.ic2 = sections[i].ic2[lane];
+        section.band = sections[i].band[lane];
+        section.low = sections[i].low[lane];
+    }
+
+    voice.rng = rng[lane];
+    voice.controlCountdown = controlCountdown[lane];
+}
+
+void VoiceGroup::render (Voice* const* voices, int numVoices, int numSamples) noexcept
+{
+    Lanes lanes;
+
+    for (int lane = 0; lane < maxVoices; ++lane)
+    {
+        if (lane < numVoices)
+            lanes.load (lane, *voices[lane]);
+        else
+            lanes.clear (lane);
+
+        producedSamples[lane] = numSamples;
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        lanes.runControlTicks (voices);
+
+        // The order of the random draws is part of the sound: puff, noise, flutter, bubbles
+        const auto puff = lanes.nextPuff();
+        const auto noise = lanes.drawBipolar();
+        const auto flutterWave = lanes.nextFlutterWave();
+        const auto level = lanes.controlGain (lanes.resonate (puff, noise));
+        const auto saturated = lanes.saturate (level, flutterWave);
+        const auto out = lanes.addWetLayer (saturated, puff, voices);
+        const auto ending = lanes.advanceEnvelope();
+        const auto result = lanes.blockDc (out);
+        std::memcpy (output[i], &result, sizeof (result));
+
+        // A voice that ends keeps its state from this sample on
+        if (Lanes::any (ending))
+        {
+            for (int lane = 0; lane < numVoices; ++lane)
+            {
+                if (ending[lane] != 0)
+                {
+                    lanes.store (lane, *voices[lane]);
+                    voices[lane]->active = false;
+                    lanes.live[lane] = 0;
+                    producedSamples[lane] = i + 1;
+                }
+            }
+        }
+    }
+
+    for (int lane = 0; lane < numVoices; ++lane)
+        if (lanes.live[lane] != 0)
+            lanes.store (lane, *voices[lane]);
+}
+
+} // namespace tuut

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <engine/Voice.h>
+
+namespace tuut
+{
+
+// Renders several voices at once, each in one lane of a vector, with the very bits that each
+// voice's own nextSample gives. The voices keep their state between calls; their control
+// updates and bubble starts run in the voices themselves.
+class VoiceGroup
+{
+public:
+    static constexpr int maxVoices = 4; // the lanes of an SSE2 vector
+    static constexpr int maxSamples = 256;
+
+    // Renders numSamples (1 to maxSamples) of each of numVoices (1 to maxVoices) active voices.
+    void render (Voice* const* voices, int numVoices, int numSamples) noexcept;
+
+    // How many samples the voice in this lane gave: all of them, or up to and including the one
+    // in which it ended.
+    int produced (int lane) const noexcept { return producedSamples[lane]; }
+
+    float sample (int lane, int index) const noexcept { return output[index][lane]; }
+
+private:
+    struct Lanes;
+
+    alignas (16) float output[maxSamples][maxVoices];
+    int producedSamples[maxVoices];
+};
+
+} // namespace tuut

@@ -1,0 +1,130 @@
+#include <engine/VoiceGroup.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+
+std::uint32_t bitsOf (float x)
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &x, sizeof (bits));
+    return bits;
+}
+
+// Voices as different as the settings allow: every type (and an unknown one), low to high notes,
+// soft to loud, bent, with vibrato, held and one-shot, some ending by their length.
+std::vector<tuut::Voice> startedVoices (int numVoices, float sampleRate)
+{
+    std::vector<tuut::Voice> voices ((size_t) numVoices);
+
+    for (int i = 0; i < numVoices; ++i)
+    {
+        tuut::VoiceInputs inputs;
+        inputs.params.type = static_cast<tuut::Type> (i == 6 ? 7 : i % 4);
+        inputs.params.wetness = 1.0f - 0.1f * (float) i;
+        inputs.params.flutter = 0.2f + 0.1f * (float) i;
+        inputs.params.oneShot = i % 3 == 0;
+        inputs.params.length = i % 3 == 0 ? 0.25f : 8.0f;
+        inputs.params.release = 0.01f + 0.02f * (float) i;
+        inputs.params.cheeks = -0.8f + 0.25f * (float) i;
+        inputs.modWheel = i % 2 == 0 ? 0.0f : 0.6f;
+        voices[(size_t) i].start (inputs, 24 + 11 * i, 0.3f + 0.1f * (float) i, i % 4 == 1 ? -1.5f : 0.0f, sampleRate,
+                                  (std::uint32_t) i + 1);
+    }
+
+    return voices;
+}
+
+struct GroupCase
+{
+    int numVoices;
+    float sampleRate;
+};
+
+} // namespace
+
+// Renders the same voices one by one with nextSample and together in a group, in blocks of
+// changing sizes, with key releases and setting changes between blocks, and compares every bit.
+TEST (VoiceGroup, GivesTheBitsOfEachVoiceRenderedAlone)
+{
+    const GroupCase cases[] = { { 1, 48000.0f }, { 3, 44100.0f }, { 4, 8000.0f }, { 5, 96000.0f }, { 8, 48000.0f },
+                                { 8, 192000.0f } };
+    const int blockSizes[] = { 1, 7, 16, 33, 256, 100, 255, 2 };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.numVoices << " voices at " << c.sampleRate << " Hz");
+        auto alone = startedVoices (c.numVoices, c.sampleRate);
+        auto grouped = alone;
+        tuut::VoiceGroup group;
+        int ended = 0;
+        const auto totalSamples = static_cast<int> (1.3f * c.sampleRate);
+
+        for (int block = 0, done = 0; done < totalSamples; ++block)
+        {
+            const auto numSamples = blockSizes[block % 8];
+
+            for (int i = 0; i < c.numVoices; ++i)
+            {
+                for (auto* voice : { &alone[(size_t) i], &grouped[(size_t) i] })
+                {
+                    if (done > totalSamples / 4 && i % 2 == 1)
+                        voice->released = true;
+
+                    if (done > totalSamples / 3)
+                    {
+                        voice->params.type = static_cast<tuut::Type> ((i + 1) % 4);
+                        voice->params.cheeks = 0.5f;
+                    }
+                }
+            }
+
+            // The sounding voices in groups, as the synthesiser renders them
+            std::vector<int> sounding;
+
+            for (int i = 0; i < c.numVoices; ++i)
+                if (grouped[(size_t) i].active)
+                    sounding.push_back (i);
+
+            for (size_t first = 0; first < sounding.size(); first += tuut::VoiceGroup::maxVoices)
+            {
+                const auto numLanes = std::min (sounding.size() - first, (size_t) tuut::VoiceGroup::maxVoices);
+                tuut::Voice* lanes[tuut::VoiceGroup::maxVoices];
+
+                for (size_t lane = 0; lane < numLanes; ++lane)
+                    lanes[lane] = &grouped[(size_t) sounding[first + lane]];
+
+                group.render (lanes, (int) numLanes, numSamples);
+
+                for (size_t lane = 0; lane < numLanes; ++lane)
+                {
+                    const auto index = sounding[first + lane];
+                    auto& voice = alone[(size_t) index];
+                    int produced = 0;
+
+                    while (produced < numSamples && voice.active)
+                    {
+                        const auto expected = voice.nextSample();
+                        ASSERT_EQ (bitsOf (group.sample ((int) lane, produced)), bitsOf (expected))
+                            << "voice " << index << ", sample " << done + produced;
+                        ++produced;
+                    }
+
+                    ASSERT_EQ (group.produced ((int) lane), produced) << "voice " << index;
+                    ASSERT_EQ (grouped[(size_t) index].active, voice.active);
+                    ended += voice.active ? 0 : 1;
+                }
+            }
+
+            done += numSamples;
+        }
+
+        EXPECT_GT (ended, 0);
+    }
+}
