@@ -79,6 +79,17 @@ namespace
                   options.tailSeconds = *seconds;
                   return juce::Result::ok();
               } },
+            { "--max-seconds", [&options, needs] (const juce::String& value)
+              {
+                  const auto seconds = readNumber (value);
+
+                  if (! seconds.has_value() || *seconds <= 0.0 || *seconds > maxRenderSeconds)
+                      return needs ("--max-seconds", "a number of seconds above 0, at most "
+                                                         + juce::String ((juce::int64) maxRenderSeconds), value);
+
+                  options.maxSeconds = *seconds;
+                  return juce::Result::ok();
+              } },
             { "--set", [&options, needs] (const juce::String& value)
               {
                   const auto id = value.upToFirstOccurrenceOf ("=", false, false).trim();
@@ -183,6 +194,7 @@ juce::String helpText (const juce::AudioProcessor& processor)
            "  --tail SECONDS    time rendered after the last MIDI event (default: until the output has\n"
            "                    been silent for "
            + juce::String (silenceSeconds) + " s, at most " + juce::String (maxTailSeconds) + " s)\n"
+           "  --max-seconds S   refuse to render more than S seconds of audio (default 3600)\n"
            "  --state FILE      start from a state file saved by the Tuutomat app (\"Save current state...\")\n"
            "  --set ID=VALUE    set a parameter, after --state; repeatable. VALUE is a plain value in the\n"
            "                    parameter's own units (clamped to its range) or one of its own value texts,\n"

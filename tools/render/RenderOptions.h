@@ -18,6 +18,7 @@ struct RenderOptions
     int blockSize = 256;
     int bitsPerSample = 24;                                        // 32 writes floating point
     std::optional<double> tailSeconds;                             // none: until the output is silent
+    double maxSeconds = 3600.0;                                    // the longest render allowed
     std::vector<std::pair<juce::String, juce::String>> settings;   // --set ID=VALUE, in order
     bool force = false;
     bool quiet = false;

@@ -7,9 +7,29 @@ namespace render
 {
 namespace
 {
+    // Only for times that checkLength() has let through
     juce::int64 toSamples (double seconds, double sampleRate)
     {
+        jassert (seconds >= 0.0 && seconds <= maxRenderSeconds);
         return (juce::int64) std::llround (seconds * sampleRate);
+    }
+
+    juce::Result checkLength (const Score& score, const RenderOptions& options)
+    {
+        const auto tail = options.tailSeconds.value_or (maxTailSeconds);
+        const auto seconds = score.endSeconds + tail;
+
+        // Written so that NaN fails too
+        if (! (seconds <= options.maxSeconds))
+            return juce::Result::fail ("the render would be up to " + juce::String (seconds, 1) + " s long ("
+                                       + juce::String (score.endSeconds, 1) + " s of MIDI events and "
+                                       + juce::String (tail, 1) + " s after them), more than the "
+                                       + juce::String (options.maxSeconds, 1) + " s that --max-seconds allows");
+
+        if (seconds * options.sampleRate < 0.5)
+            return juce::Result::fail ("there is nothing to render: the MIDI file takes no time, and --tail is 0");
+
+        return juce::Result::ok();
     }
 
     // Counts how long the output has stayed below the silence level
@@ -49,6 +69,9 @@ juce::Result renderScore (juce::AudioProcessor& processor,
                           juce::AudioFormatWriter& writer,
                           Progress& progress)
 {
+    if (const auto result = checkLength (score, options); result.failed())
+        return result;
+
     const auto rate = options.sampleRate;
     const auto blockSize = options.blockSize;
     const auto numChannels = std::max (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels());

@@ -15,8 +15,13 @@ constexpr float silenceLevel = 1.0e-5f;
 constexpr double silenceSeconds = 0.5;
 constexpr double maxTailSeconds = 30.0;
 
+// The most --max-seconds allows: at the highest rate its samples still count in 64 bits with room
+// to spare
+constexpr double maxRenderSeconds = 1.0e9;
+
 // Plays the score through the processor block by block, as a host bouncing offline would, and
-// writes every output channel into the writer.
+// writes every output channel into the writer. A render longer than options.maxSeconds (the
+// score and the tail, at most) is refused before it starts.
 juce::Result renderScore (juce::AudioProcessor& processor,
                           const Score& score,
                           const RenderOptions& options,

@@ -1,0 +1,123 @@
+// The renderer's MIDI file reader against JUCE's MidiFile, which it replaces for speed.
+
+#include <tools/render/MidiFileReader.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace
+{
+// How the renderer read files before: JUCE's reader, its tracks merged, note-offs first
+render::Score readWithJuce (const juce::MemoryBlock& data)
+{
+    juce::MemoryInputStream stream (data, false);
+    juce::MidiFile midiFile;
+    render::Score score;
+
+    if (! midiFile.readFrom (stream, true))
+        return score;
+
+    midiFile.convertTimestampTicksToSeconds();
+
+    for (int track = 0; track < midiFile.getNumTracks(); ++track)
+        score.events.addSequence (*midiFile.getTrack (track), 0.0);
+
+    std::stable_sort (score.events.begin(), score.events.end(), [] (const auto* a, const auto* b)
+    {
+        const auto timeA = a->message.getTimeStamp();
+        const auto timeB = b->message.getTimeStamp();
+        return timeA != timeB ? timeA < timeB : a->message.isNoteOff() && b->message.isNoteOn();
+    });
+
+    return score;
+}
+
+// Files with what makes the order and the times hard: notes that end and start at the same tick
+// in one track and across tracks, notes started again while they sound, note-ons of velocity 0,
+// controllers at the times of notes, tempo and time signature changes in several tracks, and
+// system exclusive and text events
+juce::MemoryBlock randomFile (juce::Random& random, int numTracks, short timeFormat)
+{
+    juce::MidiFile file;
+    const auto at = [] (juce::MidiMessage message, int tick)
+    {
+        message.setTimeStamp (tick);
+        return message;
+    };
+
+    for (int track = 0; track < numTracks; ++track)
+    {
+        juce::MidiMessageSequence events;
+        const auto channel = 1 + random.nextInt (3);
+        const auto tick = [&random] { return 120 * random.nextInt (24); };
+
+        for (int i = random.nextInt (40); --i >= 0;)
+        {
+            const auto note = 60 + random.nextInt (6);
+            const auto start = tick();
+            events.addEvent (at (juce::MidiMessage::noteOn (channel, note, (juce::uint8) (1 + random.nextInt (127))), start));
+            events.addEvent (at (random.nextBool() ? juce::MidiMessage::noteOff (channel, note)
+                                                   : juce::MidiMessage::noteOn (channel, note, (juce::uint8) 0),
+                                 start + 120 * random.nextInt (6)));
+
+            if (random.nextInt (4) == 0)
+                events.addEvent (at (juce::MidiMessage::controllerEvent (channel, 1, random.nextInt (128)), tick()));
+
+            if (random.nextInt (5) == 0)
+                events.addEvent (at (juce::MidiMessage::tempoMetaEvent (200000 + random.nextInt (1000000)), tick()));
+
+            if (random.nextInt (9) == 0)
+                events.addEvent (at (juce::MidiMessage::timeSignatureMetaEvent (3, 4), tick()));
+
+            if (random.nextInt (9) == 0)
+                events.addEvent (at (juce::MidiMessage::textMetaEvent (1, "Pups"), tick()));
+
+            if (random.nextInt (9) == 0)
+            {
+                const juce::uint8 sysex[] = { 0x7e, 0x7f, 0x09, 0x01 };
+                events.addEvent (at (juce::MidiMessage::createSysExMessage (sysex, 4), tick()));
+            }
+        }
+
+        file.addTrack (events);
+    }
+
+    if (timeFormat > 0)
+        file.setTicksPerQuarterNote (timeFormat);
+    else
+        file.setSmpteTimeFormat (25, 40);
+
+    juce::MemoryOutputStream out;
+    file.writeTo (out, 1);
+    return out.getMemoryBlock();
+}
+
+TEST (MidiFileReader, GivesTheEventsTimesAndOrderOfJucesReader)
+{
+    juce::Random random (12);
+
+    for (int i = 0; i < 60; ++i)
+    {
+        const auto data = randomFile (random, 1 + i % 6, i % 10 == 9 ? -1 : (short) (i % 2 == 0 ? 480 : 96));
+        const auto expected = readWithJuce (data);
+        render::Score score;
+
+        ASSERT_TRUE (render::readScore (data.getData(), data.getSize(), "'test.mid'", score).wasOk()) << i;
+        ASSERT_EQ (score.events.getNumEvents(), expected.events.getNumEvents()) << i;
+
+        for (int e = 0; e < score.events.getNumEvents(); ++e)
+        {
+            const auto& message = score.events.getEventPointer (e)->message;
+            const auto& wanted = expected.events.getEventPointer (e)->message;
+
+            ASSERT_EQ (message.getTimeStamp(), wanted.getTimeStamp()) << i << ", event " << e;
+            ASSERT_EQ (message.getDescription(), wanted.getDescription()) << i << ", event " << e;
+            ASSERT_EQ (message.getRawDataSize(), wanted.getRawDataSize()) << i << ", event " << e;
+            ASSERT_EQ (std::memcmp (message.getRawData(), wanted.getRawData(), (size_t) message.getRawDataSize()), 0);
+        }
+
+        EXPECT_EQ (score.endSeconds, expected.events.getEndTime()) << i;
+    }
+}
+} // namespace
