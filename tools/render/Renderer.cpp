@@ -24,7 +24,7 @@ namespace
             return juce::Result::fail ("the render would be up to " + juce::String (seconds, 1) + " s long ("
                                        + juce::String (score.endSeconds, 1) + " s of MIDI events and "
                                        + juce::String (tail, 1) + " s after them), more than the "
-                                       + juce::String (options.maxSeconds, 1) + " s that --max-seconds allows");
+                                       + juce::String (options.maxSeconds) + " s that --max-seconds allows");
 
         if (seconds * options.sampleRate < 0.5)
             return juce::Result::fail ("there is nothing to render: the MIDI file takes no time, and --tail is 0");
