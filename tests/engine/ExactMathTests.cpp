@@ -28,8 +28,17 @@ bool allInputs()
     return value != nullptr && std::string (value) == "1";
 }
 
-// Every input in full runs, otherwise every 61st bit pattern, which meets every range of inputs.
-const std::uint64_t stride = allInputs() ? 1 : 61;
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+constexpr bool sanitized = __has_feature (address_sanitizer);
+#else
+constexpr bool sanitized = false;
+#endif
+
+// Every input in full runs, otherwise every 61st bit pattern, which meets every range of inputs;
+// every 1009th under the sanitizers, which make the test 20 times slower.
+const std::uint64_t stride = allInputs() ? 1 : sanitized ? 1009 : 61;
 const std::uint64_t inputCount = ((std::uint64_t { 1 } << 32) + stride - 1) / stride;
 constexpr std::uint64_t blockSize = 1u << 16;
 
