@@ -37,8 +37,9 @@ constexpr std::int32_t sinQuarterPiBelow = 0x3f400000;  // 0.75: no reduction ne
 constexpr std::int32_t sinFastBelow = 0x42f00000;  // 120: reduction by one multiple of pi/2 in double
 constexpr std::int32_t sinFiniteBelow = 0x7f800000;
 
+// Inlined everywhere, so that std::fma becomes one instruction where FMA is enabled.
 template <bool fused>
-double multiplyAdd (double a, double b, double c) noexcept
+[[gnu::always_inline]] inline double multiplyAdd (double a, double b, double c) noexcept
 {
     if constexpr (fused)
         return std::fma (a, b, c);
@@ -47,7 +48,7 @@ double multiplyAdd (double a, double b, double c) noexcept
 }
 
 template <bool fused>
-double sinPolynomial (double r, double rSquared, bool quadrantOdd, bool negatedCos) noexcept
+[[gnu::always_inline]] inline double sinPolynomial (double r, double rSquared, bool quadrantOdd, bool negatedCos) noexcept
 {
     if (! quadrantOdd)
     {
@@ -82,7 +83,7 @@ double reduceLarge (std::uint32_t bits, std::int32_t& quadrant) noexcept
 }
 
 template <bool fused>
-float sinScalar (float y) noexcept
+[[gnu::always_inline]] inline float sinScalar (float y) noexcept
 {
     const auto bits = detail::bitsOf (y);
     const auto magnitude = static_cast<std::int32_t> (bits & 0x7fffffffu);
@@ -231,6 +232,8 @@ __attribute__ ((target ("avx2,fma"))) __m128 sinFused (__m128 y) noexcept
     return largeLanes == 0 ? result : withLargeLanes<true> (y, result, largeLanes);
 }
 
+__attribute__ ((target ("avx2,fma"))) float sinScalarFused (float x) noexcept { return sinScalar<true> (x); }
+
 // What the library's selector for sinf tests: FMA and AVX2 present and enabled.
 bool detectFusedSin() noexcept
 {
@@ -263,7 +266,7 @@ bool libmSinIsFused() noexcept
 
 float sin (float x) noexcept
 {
-    return libmSinIsFused() ? sinScalar<true> (x) : sinScalar<false> (x);
+    return libmSinIsFused() ? sinScalarFused (x) : sinScalar<false> (x);
 }
 
 __m128 sin (__m128 x) noexcept

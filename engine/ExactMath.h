@@ -4,16 +4,18 @@
 // (GNU libc 2.36 on x86-64) returns from tanhf, expm1f and sinf: the same bits for every float,
 // NaN payloads, infinities, subnormals and -0 included, in round-to-nearest with or without
 // flush-to-zero and denormals-are-zero. Each comes as a scalar function and as one for the four
-// lanes of an SSE2 vector, several times cheaper per value than the library's.
+// lanes of an SSE2 vector, which costs a third to a half of the library's instructions per value.
 //
 // They repeat the library's algorithms operation for operation: tanhf and expm1f are fdlibm's
 // single-precision ones, sinf evaluates its polynomials in double precision. The library runs a
-// build of sinf with fused multiply-adds on processors with FMA and AVX2 (and a plain one
-// elsewhere, or when GLIBC_TUNABLES switches those off); sin () reads the same feature flags and
-// follows. tests/engine/ExactMathTests.cpp compares all 2^32 inputs with the library.
+// build of sinf with fused multiply-adds on processors with FMA and AVX2 and a plain one
+// elsewhere (or when GLIBC_TUNABLES switches those features off); sin () reads the library's
+// feature flags and follows it. The lanes run in AVX encoding where AVX is on, with the same
+// operations. tests/engine/ExactMathTests.cpp compares all 2^32 inputs with the library, on both
+// paths.
 //
-// errno is never set. Include this only where floating-point contraction is off (as in the
-// engine) when compiling for processors with FMA.
+// errno is never set. Compile with floating-point contraction off (as the engine is) where FMA
+// is enabled for the whole file.
 
 #include <emmintrin.h>
 
@@ -65,19 +67,24 @@ namespace detail
         return *address;
     }
 
-    inline __m128 select (__m128 mask, __m128 ifSet, __m128 ifClear) noexcept
-    {
-        return _mm_or_ps (_mm_and_ps (mask, ifSet), _mm_andnot_ps (mask, ifClear));
-    }
+    // Lanes of ifSet where mask is set, of ifClear elsewhere. Written with the compilers' vector
+    // types, which makes three instructions in SSE2 and one blend with AVX.
+    using IntVector = std::int32_t __attribute__ ((vector_size (16)));
+    using FloatVector = float __attribute__ ((vector_size (16)));
 
     inline __m128 select (__m128i mask, __m128 ifSet, __m128 ifClear) noexcept
     {
-        return select (_mm_castsi128_ps (mask), ifSet, ifClear);
+        return reinterpret_cast<__m128> ((IntVector) mask != 0 ? (FloatVector) ifSet : (FloatVector) ifClear);
+    }
+
+    inline __m128 select (__m128 mask, __m128 ifSet, __m128 ifClear) noexcept
+    {
+        return select (_mm_castps_si128 (mask), ifSet, ifClear);
     }
 
     inline __m128i select (__m128i mask, __m128i ifSet, __m128i ifClear) noexcept
     {
-        return _mm_or_si128 (_mm_and_si128 (mask, ifSet), _mm_andnot_si128 (mask, ifClear));
+        return reinterpret_cast<__m128i> ((IntVector) mask != 0 ? (IntVector) ifSet : (IntVector) ifClear);
     }
 
     // Zero the compiler cannot see, so that x - 0 is kept: with denormals-are-zero it turns
