@@ -153,9 +153,11 @@ __m128d pair (const DoubleLanes& x) noexcept { return _mm_load_pd (x.lane); }
 
 __attribute__ ((target ("avx2,fma"))) __m256d quad (const DoubleLanes& x) noexcept { return _mm256_load_pd (x.lane); }
 
+}
+
 // Both polynomials for every lane; the quadrant picks one. The library's table for quadrants 2
 // and 3 negates the result, which is exact, so it is done on the float.
-__m128 sinPlain (__m128 y) noexcept
+__m128 detail::sinPlain (__m128 y) noexcept
 {
     using namespace detail;
     const auto& k = inMemory (sinLanes);
@@ -200,7 +202,7 @@ __m128 sinPlain (__m128 y) noexcept
     return largeLanes == 0 ? result : withLargeLanes<false> (y, result, largeLanes);
 }
 
-__attribute__ ((target ("avx2,fma"))) __m128 sinFused (__m128 y) noexcept
+__attribute__ ((target ("avx2,fma"))) __m128 detail::sinFused (__m128 y) noexcept
 {
     using namespace detail;
     const auto& k = inMemory (sinLanes);
@@ -232,17 +234,18 @@ __attribute__ ((target ("avx2,fma"))) __m128 sinFused (__m128 y) noexcept
     return largeLanes == 0 ? result : withLargeLanes<true> (y, result, largeLanes);
 }
 
-__attribute__ ((target ("avx2,fma"))) float sinScalarFused (float x) noexcept { return sinScalar<true> (x); }
+float detail::sinScalarPlain (float x) noexcept { return sinScalar<false> (x); }
+
+__attribute__ ((target ("avx2,fma"))) float detail::sinScalarFused (float x) noexcept { return sinScalar<true> (x); }
 
 // What the library's selector for sinf tests: FMA and AVX2 present and enabled.
-bool detectFusedSin() noexcept
+bool detail::detectFusedSin() noexcept
 {
 #ifdef CPU_FEATURE_ACTIVE
     return CPU_FEATURE_ACTIVE (FMA) && CPU_FEATURE_ACTIVE (AVX2);
 #else
     return __builtin_cpu_supports ("fma") && __builtin_cpu_supports ("avx2");
 #endif
-}
 }
 
 bool detail::detectAvx() noexcept
@@ -258,19 +261,4 @@ __attribute__ ((target ("avx"))) __m128 detail::expm1WithAvx (__m128 x) noexcept
 
 __attribute__ ((target ("avx"))) __m128 detail::tanhWithAvx (__m128 x) noexcept { return tanhOfLanes (x); }
 
-bool libmSinIsFused() noexcept
-{
-    static const bool fused = detectFusedSin();
-    return fused;
-}
-
-float sin (float x) noexcept
-{
-    return libmSinIsFused() ? sinScalarFused (x) : sinScalar<false> (x);
-}
-
-__m128 sin (__m128 x) noexcept
-{
-    return libmSinIsFused() ? sinFused (x) : sinPlain (x);
-}
 }

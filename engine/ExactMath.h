@@ -387,9 +387,30 @@ inline __m128 tanh (__m128 x) noexcept
     return detail::avxInUse() ? detail::tanhWithAvx (x) : detail::tanhOfLanes (x);
 }
 
-// sin needs the library's choice between its fused and plain builds.
-bool libmSinIsFused() noexcept;
-float sin (float x) noexcept;
-__m128 sin (__m128 x) noexcept;
+namespace detail
+{
+    // sin in the library's two builds, each exact only where the library runs that build.
+    bool detectFusedSin() noexcept;
+    float sinScalarFused (float x) noexcept;
+    float sinScalarPlain (float x) noexcept;
+    __m128 sinFused (__m128 x) noexcept;
+    __m128 sinPlain (__m128 x) noexcept;
+}
+
+inline bool libmSinIsFused() noexcept
+{
+    static const bool fused = detail::detectFusedSin();
+    return fused;
+}
+
+inline float sin (float x) noexcept
+{
+    return libmSinIsFused() ? detail::sinScalarFused (x) : detail::sinScalarPlain (x);
+}
+
+inline __m128 sin (__m128 x) noexcept
+{
+    return libmSinIsFused() ? detail::sinFused (x) : detail::sinPlain (x);
+}
 
 }
