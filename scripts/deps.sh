@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Tuutomat needs to build and test, where they are missing.
+# Installs the Debian packages Tuutomat needs to build and test, where they are missing, without
+# a question. Extra arguments name further packages to install the same way.
 set -euo pipefail
 
 packages=(
@@ -10,6 +11,8 @@ packages=(
     libfreetype-dev libfontconfig1-dev
     xvfb xauth xdotool imagemagick sox
     lilv-utils sordi jalv jackd2 desktop-file-utils dpkg-dev file
+    help2man lintian
+    "$@"
 )
 
 missing=()
@@ -18,8 +21,12 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-sudo=; [ "$(id -u)" -eq 0 ] || sudo=sudo
+# sudo resets the environment, so the front end goes on the command line
+as_root=(env DEBIAN_FRONTEND=noninteractive)
+[ "$(id -u)" -eq 0 ] || as_root=(sudo "${as_root[@]}")
+
 echo "Installing: ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get install -y --no-install-recommends "${missing[@]}" \
-    || { $sudo apt-get update && $sudo apt-get install -y --no-install-recommends "${missing[@]}"; }
+# jackd2 asks whether to enable real-time priority; the tests run JACK without it
+echo "jackd2 jackd/tweak_rt_limits boolean false" | "${as_root[@]}" debconf-set-selections
+"${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}" \
+    || { "${as_root[@]}" apt-get update && "${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"; }
