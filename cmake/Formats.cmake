@@ -1,10 +1,5 @@
 # Settings of the plug-in format targets (standalone, VST3, LV2).
 
-# The host tests load the built VST3 and LV2 through JUCE's own hosting classes; they live in the
-# shared code's single JUCE build, so every format carries them (the VST3 wrapper then reuses the
-# hosting side's copy of the VST3 SDK).
-target_compile_definitions(Tuutomat PUBLIC JUCE_PLUGINHOST_VST3=1 JUCE_PLUGINHOST_LV2=1)
-
 if(TARGET Tuutomat_LV2)
     # Debian's JUCE 7.0.5 defines the LV2 URI as the bare plug-in name before JuceLV2Defines.h
     # is read, which makes it relative to wherever the bundle lies; give the wrapper the same

@@ -74,7 +74,8 @@ while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do dis
 mkdir -p "$root/tmp/screen" "$root/tmp/home"
 in_root Xvfb ":$display" -screen 0 1400x1000x24 -br -nolisten tcp -fbdir /tmp/screen > "$work/xvfb.log" 2>&1 &
 pids+=($!)
-sleep 2
+for _ in $(seq 50); do [ -e "$root/tmp/screen/Xvfb_screen0" ] && break; sleep 0.2; done
+[ -e "$root/tmp/screen/Xvfb_screen0" ] || { echo "Xvfb did not start:" >&2; cat "$work/xvfb.log" >&2; exit 1; }
 in_root env DISPLAY=":$display" HOME=/tmp/home tuutomat > "$work/app.log" 2>&1 &
 pids+=($!)
 

@@ -33,6 +33,15 @@ for file in usr/share/doc/tuutomat/copyright usr/share/doc/tuutomat/changelog.gz
     check "the package holds $file" grep -q " \./$file$" <<< "$contents"
 done
 
+# JUCE's plug-in hosting belongs to the host tests' own build, never to what ships
+dpkg-deb --extract "$deb" "$work/root"
+for binary in usr/bin/tuutomat usr/bin/tuutomat-render usr/lib/lv2/Tuutomat.lv2/libTuutomat.so \
+              usr/lib/vst3/Tuutomat.vst3/Contents/x86_64-linux/Tuutomat.so; do
+    hosting=$( (nm -D "$work/root/$binary"; strings "$work/root/$binary") \
+               | grep -cE "lilv_|VST3PluginFormat|LV2PluginFormat|VST3PluginInstance" || true)
+    check "$binary holds no plug-in hosting code (found $hosting traces)" test "$hosting" -eq 0
+done
+
 echo
 [ "$failures" -eq 0 ] || { echo "$failures failed" >&2; exit 1; }
 echo "all package checks passed"
