@@ -70,7 +70,7 @@ check "apt installs the package and xvfb" \
 
 # The root shares the abstract X sockets of this machine: a display number free here
 display=99
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
+while [ -e "/tmp/.X$display-lock" ] || grep -q "/tmp/.X11-unix/X$display\$" /proc/net/unix; do display=$((display + 1)); done
 mkdir -p "$root/tmp/screen" "$root/tmp/home"
 in_root Xvfb ":$display" -screen 0 1400x1000x24 -br -nolisten tcp -fbdir /tmp/screen > "$work/xvfb.log" 2>&1 &
 pids+=($!)

@@ -21,9 +21,9 @@ expect_refusal() # DESCRIPTION ENV-ARGUMENTS...
 }
 
 expect_refusal "DISPLAY unset" -u DISPLAY
-# A display number no server uses: the highest free one above those in use
+# A display number no server uses, not even through an abstract socket (a server in a chroot)
 number=100
-while [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ]; do number=$((number + 1)); done
+while [ -e "/tmp/.X$number-lock" ] || grep -q "/tmp/.X11-unix/X$number\$" /proc/net/unix; do number=$((number + 1)); done
 expect_refusal "DISPLAY=:$number without a server" DISPLAY=":$number"
 
 [ "$failures" -eq 0 ]
