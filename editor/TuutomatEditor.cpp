@@ -75,6 +75,7 @@ TuutomatEditor::TuutomatEditor (TuutomatProcessor& p)
     websiteLink.setURL (juce::URL (website));
     websiteLink.setTooltip (withoutScheme (website));
     websiteLink.setTitle ("Velmo Voro Website");
+    websiteLink.setMouseClickGrabsKeyboardFocus (false);
     content.addAndMakeVisible (websiteLink);
 
     typeLabel.setText ("TYP", juce::dontSendNotification);
@@ -92,6 +93,7 @@ TuutomatEditor::TuutomatEditor (TuutomatProcessor& p)
         button.setTooltip (text (typeHelpTexts[i]));
         button.setConnectedEdges (connectedEdges (i, typeButtons.size()));
         button.onClick = [this, i] { typeAttachment->setValueAsCompleteGesture ((float) i); };
+        button.setMouseClickGrabsKeyboardFocus (false);
         content.addAndMakeVisible (button);
     }
 
@@ -118,6 +120,7 @@ TuutomatEditor::TuutomatEditor (TuutomatProcessor& p)
         button.setButtonText (modeNames[(int) i]);
         button.setConnectedEdges (connectedEdges (i, modeButtons.size()));
         button.onClick = [this, i] { modeAttachment->setValueAsCompleteGesture ((float) i); };
+        button.setMouseClickGrabsKeyboardFocus (false);
         content.addAndMakeVisible (button);
     }
 
@@ -130,6 +133,8 @@ TuutomatEditor::TuutomatEditor (TuutomatProcessor& p)
     keyboard.setOctaveForMiddleC (4);
     keyboard.setScrollButtonsVisible (false);
     keyboard.setKeyPressBaseOctave (4);
+    // First in the focus order: where the focus falls back, as when a value box closes, it lands here.
+    keyboard.setExplicitFocusOrder (1);
     keyboard.setColour (juce::MidiKeyboardComponent::whiteNoteColourId, juce::Colour (0xfff4f8ff));
     keyboard.setColour (juce::MidiKeyboardComponent::blackNoteColourId, juce::Colour (0xff030a18));
     keyboard.setColour (juce::MidiKeyboardComponent::keySeparatorLineColourId, juce::Colour (0x8c2f5f9e));
@@ -151,7 +156,64 @@ TuutomatEditor::TuutomatEditor (TuutomatProcessor& p)
 
 TuutomatEditor::~TuutomatEditor()
 {
+    if (window != nullptr)
+        window->removeComponentListener (this);
+
     setLookAndFeel (nullptr);
+}
+
+void TuutomatEditor::parentHierarchyChanged()
+{
+    auto* top = getTopLevelComponent();
+
+    if (top != window.getComponent())
+    {
+        if (window != nullptr)
+            window->removeComponentListener (this);
+
+        window = top;
+        top->addComponentListener (this);
+    }
+
+    focusKeyboard();
+}
+
+// A window that shows may take the focus only once it is mapped, which on X11 brings it to the front.
+void TuutomatEditor::componentVisibilityChanged (juce::Component&)
+{
+    focusKeyboard();
+}
+
+void TuutomatEditor::componentBroughtToFront (juce::Component&)
+{
+    focusKeyboard();
+}
+
+// Takes the focus only from outside the editor: a text edit in a value box keeps it. The framework
+// does nothing while the window cannot take the focus.
+void TuutomatEditor::focusKeyboard()
+{
+    if (isShowing() && ! hasKeyboardFocus (true))
+        keyboard.grabKeyboardFocus();
+}
+
+// A value box's text editor gives the focus away when its edit ends by Return or Escape, and
+// nothing in the window takes it up.
+void TuutomatEditor::focusOfChildComponentChanged (FocusChangeType)
+{
+    if (! hasKeyboardFocus (true))
+        juce::MessageManager::callAsync ([editor = juce::Component::SafePointer<TuutomatEditor> (this)]
+        {
+            if (editor != nullptr)
+                editor->refocusKeyboard();
+        });
+}
+
+// Only while the window has the focus: the user may have moved on to another one.
+void TuutomatEditor::refocusKeyboard()
+{
+    if (auto* peer = getPeer(); peer != nullptr && peer->isFocused() && juce::Component::getCurrentlyFocusedComponent() == nullptr)
+        focusKeyboard();
 }
 
 void TuutomatEditor::addKnob (Knob& knob, const juce::String& parameterID, const juce::String& name, const juce::String& helpText)
@@ -160,6 +222,7 @@ void TuutomatEditor::addKnob (Knob& knob, const juce::String& parameterID, const
     slider.setSliderStyle (juce::Slider::RotaryVerticalDrag);
     slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 88, 18);
     slider.setTooltip (helpText);
+    slider.setMouseClickGrabsKeyboardFocus (false);
     slider.setRotaryParameters (1.25f * juce::MathConstants<float>::pi, 2.75f * juce::MathConstants<float>::pi, true);
     content.addAndMakeVisible (slider);
 

@@ -13,7 +13,12 @@
 
 // The plug-in's window: a fixed 980 x 680 design, scaled uniformly to the window's size, whose
 // controls are bound to the processor's parameters and keyboard state.
-class TuutomatEditor : public juce::AudioProcessorEditor
+//
+// The computer keys play only while the on-screen keyboard has the keyboard focus, so the editor
+// keeps it there: the keyboard takes it when the window shows, buttons leave it where it is when
+// clicked, and a knob's value box hands it back when its text edit ends.
+class TuutomatEditor : public juce::AudioProcessorEditor,
+                       private juce::ComponentListener
 {
 public:
     explicit TuutomatEditor (TuutomatProcessor&);
@@ -21,6 +26,8 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    void parentHierarchyChanged() override;
+    void focusOfChildComponentChanged (FocusChangeType) override;
 
     // The design canvas: paints background, top stripe and header, and holds every control.
     class Content : public juce::Component
@@ -51,8 +58,13 @@ private:
     void addKnob (Knob&, const juce::String& parameterID, const juce::String& name, const juce::String& helpText);
     void showType (float value);
     void showMode (float value);
+    void componentBroughtToFront (juce::Component&) override;
+    void componentVisibilityChanged (juce::Component&) override;
+    void focusKeyboard();
+    void refocusKeyboard();
 
     TuutomatProcessor& processor;
+    juce::Component::SafePointer<juce::Component> window;
     VelmoLookAndFeel lookAndFeel;
     Content content;
     juce::HyperlinkButton websiteLink;

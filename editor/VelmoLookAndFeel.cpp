@@ -88,3 +88,10 @@ juce::Slider::SliderLayout VelmoLookAndFeel::getSliderLayout (juce::Slider& slid
     layout.textBoxBounds = { 0, h - t, w, t };
     return layout;
 }
+
+juce::Label* VelmoLookAndFeel::createSliderTextBox (juce::Slider& slider)
+{
+    auto* box = juce::LookAndFeel_V4::createSliderTextBox (slider);
+    box->setMouseClickGrabsKeyboardFocus (false);
+    return box;
+}

@@ -17,6 +17,9 @@ public:
 
     juce::Slider::SliderLayout getSliderLayout (juce::Slider&) override;
 
+    // A value box that a click or drag leaves without focus; its text editor takes it for typing.
+    juce::Label* createSliderTextBox (juce::Slider&) override;
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmoLookAndFeel)
 };

@@ -1,10 +1,13 @@
 #include <editor/TuutomatEditor.h>
 #include <processor/TuutomatProcessor.h>
 
+#include "HeadlessWindow.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -253,6 +256,80 @@ TEST_F (EditorTest, ComputerKeysAreTheKeyboardsSeventeenKeys)
 
     EXPECT_FALSE (keys.keyPressed (juce::KeyPress ('z')));
     EXPECT_TRUE (keys.getWantsKeyboardFocus());
+}
+
+// The computer keys play only while the on-screen keyboard has the focus: it takes it when the
+// window shows, keeps it through clicks on buttons and drags of knobs, lends it to a value box
+// for typing and gets it back however the edit ends.
+TEST_F (EditorTest, KeyboardKeepsTheFocus)
+{
+    openEditor();
+    HeadlessWindow window;
+    window.setBounds (editor->getBounds());
+    window.addAndMakeVisible (*editor);
+    window.addToDesktop (0);
+    window.setVisible (true);
+
+    const juce::ModifierKeys leftButton (juce::ModifierKeys::leftButtonModifier);
+    const auto click = [&] (juce::Point<float> where)
+    {
+        window.mouse (where, leftButton);
+        window.mouse (where);
+    };
+
+    const auto focused = [] { return juce::Component::getCurrentlyFocusedComponent(); };
+    const auto focusName = [&] { auto* f = focused(); return f == nullptr ? std::string ("nothing") : typeid (*f).name(); };
+    const auto* keys = &keyboard();
+    EXPECT_EQ (focused(), keys) << "when the window shows, not " << focusName();
+
+    click (button ("Knatterer").getBounds().getCentre().toFloat());
+    EXPECT_EQ (plainValue ("type"), 1.0f);
+    EXPECT_EQ (focused(), keys) << "after a click on a type button, not " << focusName();
+
+    click (button ("Einmalig").getBounds().getCentre().toFloat());
+    EXPECT_EQ (plainValue ("mode"), 1.0f);
+    EXPECT_EQ (focused(), keys) << "after a click on a mode button, not " << focusName();
+
+    // A drag up on a knob, and one on a value box, which moves nothing and opens no text editor.
+    const auto dragUp = [&] (const juce::Slider& slider, float fromBottom)
+    {
+        const auto bounds = slider.getBounds().toFloat();
+        const juce::Point<float> start (bounds.getCentreX(), bounds.getBottom() - fromBottom);
+        window.mouse (start, leftButton);
+        window.mouse (start.translated (0.0f, -40.0f), leftButton);
+        window.mouse (start.translated (0.0f, -40.0f));
+    };
+
+    const auto pressureBefore = plainValue ("pressure");
+    dragUp (knob (juce::String::fromUTF8 ("Wie kräftig gepresst wird: Anblasen, Lautstärke und Helligkeit")), 60.0f);
+    EXPECT_GT (plainValue ("pressure"), pressureBefore);
+    EXPECT_EQ (focused(), keys) << "after a drag of a knob, not " << focusName();
+
+    dragUp (knob ("Locker und weich bis straff und quietschig"), 10.0f);
+    EXPECT_EQ (focused(), keys) << "after a drag on a value box, not " << focusName();
+
+    const auto pressKey = [&window] (int key) { return [&window, key] { window.getPeer()->handleKeyPress (juce::KeyPress (key)); }; };
+
+    // Each edit in a knob of its own, so that no two clicks make a double click.
+    struct Ending { const char* knobHelp; const char* how; std::function<void()> end; };
+    const Ending endings[] = {
+        { "Wie lange die Luft reicht. Ganz rechts: endlos, solange die Taste gehalten wird", "Return", pressKey (juce::KeyPress::returnKey) },
+        { "Knattern und Unregelmäßigkeit des Schließmuskels", "Escape", pressKey (juce::KeyPress::escapeKey) },
+        { "Blasen und Spritzer", "a click elsewhere", [&] { click ({ 480.0f, 200.0f }); } },
+    };
+
+    for (const auto& ending : endings)
+    {
+        const auto& slider = knob (juce::String::fromUTF8 (ending.knobHelp));
+        click (slider.getBounds().toFloat().removeFromBottom (10.0f).getCentre());
+        EXPECT_NE (dynamic_cast<juce::TextEditor*> (focused()), nullptr) << "typing into the value box before " << ending.how;
+
+        ending.end();
+        pumpMessages();
+        EXPECT_EQ (focused(), keys) << "after an edit ended by " << ending.how << ", not " << focusName();
+    }
+
+    window.removeChildComponent (editor.get());
 }
 
 TEST_F (EditorTest, KeyboardShowsNotes24To96AcrossItsWidth)

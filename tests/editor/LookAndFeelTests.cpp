@@ -1,6 +1,8 @@
 #include <editor/Font.h>
 #include <editor/VelmoLookAndFeel.h>
 
+#include "HeadlessWindow.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -40,52 +42,6 @@ namespace
         return ::testing::AssertionFailure() << "pixel (" << p.x << ", " << p.y << ") is " << actual.toDisplayString (true)
                                              << ", expected " << expected.toDisplayString (true);
     }
-
-    // A desktop window without a windowing system, so that mouse events reach components in tests.
-    struct HeadlessPeer : public juce::ComponentPeer
-    {
-        explicit HeadlessPeer (juce::Component& c) : juce::ComponentPeer (c, 0) {}
-
-        void* getNativeHandle() const override                                   { return nullptr; }
-        void setVisible (bool) override                                          {}
-        void setTitle (const juce::String&) override                             {}
-        void setBounds (const juce::Rectangle<int>& newBounds, bool) override    { bounds = newBounds; }
-        juce::Rectangle<int> getBounds() const override                          { return bounds; }
-        juce::Point<float> localToGlobal (juce::Point<float> p) override         { return p + bounds.getPosition().toFloat(); }
-        juce::Point<float> globalToLocal (juce::Point<float> p) override         { return p - bounds.getPosition().toFloat(); }
-        void setMinimised (bool) override                                        {}
-        bool isMinimised() const override                                        { return false; }
-        void setFullScreen (bool) override                                       {}
-        bool isFullScreen() const override                                       { return false; }
-        void setIcon (const juce::Image&) override                               {}
-        bool contains (juce::Point<int> p, bool) const override                  { return bounds.withZeroOrigin().contains (p); }
-        OptionalBorderSize getFrameSizeIfPresent() const override                { return {}; }
-        juce::BorderSize<int> getFrameSize() const override                      { return {}; }
-        bool setAlwaysOnTop (bool) override                                      { return false; }
-        void toFront (bool) override                                             {}
-        void toBehind (juce::ComponentPeer*) override                            {}
-        bool isFocused() const override                                          { return false; }
-        void grabFocus() override                                                {}
-        void repaint (const juce::Rectangle<int>&) override                      {}
-        void performAnyPendingRepaintsNow() override                             {}
-        void setAlpha (float) override                                           {}
-        juce::StringArray getAvailableRenderingEngines() override                { return {}; }
-        void textInputRequired (juce::Point<int>, juce::TextInputTarget&) override {}
-
-        juce::Rectangle<int> bounds;
-    };
-
-    struct HeadlessWindow : public juce::Component
-    {
-        ~HeadlessWindow() override  { removeFromDesktop(); }
-
-        juce::ComponentPeer* createNewPeer (int, void*) override
-        {
-            auto* peer = new HeadlessPeer (*this);
-            peer->bounds = getBounds();
-            return peer;
-        }
-    };
 
     struct KnobFixture : public ::testing::Test
     {
@@ -367,15 +323,8 @@ TEST_F (KnobFixture, RimLightsUpUnderTheMouseAndWhileDragging)
     window.addToDesktop (0);
     window.setVisible (true);
 
-    auto* peer = window.getPeer();
-    ASSERT_NE (peer, nullptr);
-
-    const auto mouse = [peer] (juce::Point<float> where, juce::ModifierKeys buttons)
-    {
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, where, buttons,
-                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                juce::Time::currentTimeMillis());
-    };
+    ASSERT_NE (window.getPeer(), nullptr);
+    const auto mouse = [&window] (juce::Point<float> where, juce::ModifierKeys buttons) { window.mouse (where, buttons); };
 
     const juce::ModifierKeys noButton;
     const juce::ModifierKeys leftButton (juce::ModifierKeys::leftButtonModifier);

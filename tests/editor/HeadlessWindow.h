@@ -1,0 +1,58 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// A desktop window without a windowing system, so that mouse and key events reach components in
+// tests. It holds the keyboard focus, as the window the user works in does.
+struct HeadlessPeer : public juce::ComponentPeer
+{
+    explicit HeadlessPeer (juce::Component& c) : juce::ComponentPeer (c, 0) {}
+
+    void* getNativeHandle() const override                                   { return nullptr; }
+    void setVisible (bool) override                                          {}
+    void setTitle (const juce::String&) override                             {}
+    void setBounds (const juce::Rectangle<int>& newBounds, bool) override    { bounds = newBounds; }
+    juce::Rectangle<int> getBounds() const override                          { return bounds; }
+    juce::Point<float> localToGlobal (juce::Point<float> p) override         { return p + bounds.getPosition().toFloat(); }
+    juce::Point<float> globalToLocal (juce::Point<float> p) override         { return p - bounds.getPosition().toFloat(); }
+    void setMinimised (bool) override                                        {}
+    bool isMinimised() const override                                        { return false; }
+    void setFullScreen (bool) override                                       {}
+    bool isFullScreen() const override                                       { return false; }
+    void setIcon (const juce::Image&) override                               {}
+    bool contains (juce::Point<int> p, bool) const override                  { return bounds.withZeroOrigin().contains (p); }
+    OptionalBorderSize getFrameSizeIfPresent() const override                { return {}; }
+    juce::BorderSize<int> getFrameSize() const override                      { return {}; }
+    bool setAlwaysOnTop (bool) override                                      { return false; }
+    void toFront (bool) override                                             {}
+    void toBehind (juce::ComponentPeer*) override                            {}
+    bool isFocused() const override                                          { return true; }
+    void grabFocus() override                                                {}
+    void repaint (const juce::Rectangle<int>&) override                      {}
+    void performAnyPendingRepaintsNow() override                             {}
+    void setAlpha (float) override                                           {}
+    juce::StringArray getAvailableRenderingEngines() override                { return {}; }
+    void textInputRequired (juce::Point<int>, juce::TextInputTarget&) override {}
+
+    juce::Rectangle<int> bounds;
+};
+
+struct HeadlessWindow : public juce::Component
+{
+    ~HeadlessWindow() override  { removeFromDesktop(); }
+
+    // Moves the mouse to a point of the window with the given buttons held.
+    void mouse (juce::Point<float> where, juce::ModifierKeys buttons = {})
+    {
+        getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, where, buttons,
+                                     juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                     juce::Time::currentTimeMillis());
+    }
+
+    juce::ComponentPeer* createNewPeer (int, void*) override
+    {
+        auto* peer = new HeadlessPeer (*this);
+        peer->bounds = getBounds();
+        return peer;
+    }
+};
