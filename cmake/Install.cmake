@@ -81,8 +81,10 @@ if(PROJECT_IS_TOP_LEVEL)
     set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${TUUTOMAT_WEBSITE}")
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
     # Besides what the binaries link, what JUCE opens while running: the X libraries of every
-    # window and a font, without which no text is drawn; and JACK for the app's JACK devices
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libx11-6, libxext6, libxrandr2, libxinerama1, libxcursor1, fonts-dejavu-core")
+    # window, and a font with fontconfig's fonts.conf (where JUCE looks for the font folders),
+    # without which no text is drawn; and JACK for the app's JACK devices
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS
+        "libx11-6, libxext6, libxrandr2, libxinerama1, libxcursor1, fonts-dejavu-core, fontconfig-config")
     set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libjack-jackd2-0 | libjack0")
     set(CPACK_STRIP_FILES ON)
     include(CPack)
