@@ -2,83 +2,21 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
+#include <tests/reliability/AudioThreadGuard.h>
 
-// Every heap allocation and release in this test program passes through here. JUCE's containers
-// use malloc and realloc directly, so the C allocator is counted as well as operator new.
-extern "C" void* __libc_malloc (size_t);
-extern "C" void* __libc_calloc (size_t, size_t);
-extern "C" void* __libc_realloc (void*, size_t);
-extern "C" void* __libc_memalign (size_t, size_t);
-extern "C" void __libc_free (void*);
-
+// The reliability suite's guard replaces the C allocator, which JUCE's containers and operator
+// new go through, and counts the heap calls of the threads it watches.
 namespace
 {
-
-thread_local bool counting = false;
-std::atomic<int> heapCalls { 0 };
-
-void count() noexcept
-{
-    if (counting)
-        heapCalls.fetch_add (1, std::memory_order_relaxed);
-}
 
 // Counts the heap calls this thread makes while it lives.
 struct HeapCallCounter
 {
-    HeapCallCounter()  { heapCalls = 0; counting = true; }
-    ~HeapCallCounter() { counting = false; }
+    int calls() const { return reliability::audioThreadGuard::record().heapCalls.load() - before; }
 
-    int calls() const { return heapCalls.load(); }
+    const int before = reliability::audioThreadGuard::record().heapCalls.load();
+    const reliability::audioThreadGuard::Scope watching;
 };
-
-} // namespace
-
-extern "C"
-{
-void* malloc (size_t size)                { count(); return __libc_malloc (size); }
-void* calloc (size_t n, size_t size)      { count(); return __libc_calloc (n, size); }
-void* realloc (void* p, size_t size)      { count(); return __libc_realloc (p, size); }
-void* memalign (size_t alignment, size_t size) { count(); return __libc_memalign (alignment, size); }
-void* aligned_alloc (size_t alignment, size_t size) { count(); return __libc_memalign (alignment, size); }
-
-int posix_memalign (void** result, size_t alignment, size_t size)
-{
-    count();
-    *result = __libc_memalign (alignment, size);
-    return *result != nullptr ? 0 : ENOMEM;
-}
-
-void free (void* p)
-{
-    if (p != nullptr)
-        count();
-
-    __libc_free (p);
-}
-}
-
-void* operator new (size_t size)
-{
-    if (auto* p = malloc (size > 0 ? size : 1))
-        return p;
-
-    throw std::bad_alloc();
-}
-
-void* operator new[] (size_t size)                  { return operator new (size); }
-void* operator new (size_t size, const std::nothrow_t&) noexcept   { return malloc (size > 0 ? size : 1); }
-void* operator new[] (size_t size, const std::nothrow_t&) noexcept { return malloc (size > 0 ? size : 1); }
-void operator delete (void* p) noexcept             { free (p); }
-void operator delete[] (void* p) noexcept           { free (p); }
-void operator delete (void* p, size_t) noexcept     { free (p); }
-void operator delete[] (void* p, size_t) noexcept   { free (p); }
-
-namespace
-{
 
 struct AnySound : public juce::SynthesiserSound
 {
