@@ -1,8 +1,9 @@
 #include <engine/VoiceGroup.h>
 
+#include <engine/ExactMath.h>
+
 #include <emmintrin.h>
 
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -18,29 +19,6 @@ constexpr float kTwoPi = 6.28318531f;
 constexpr int kControlPeriod = 16;
 constexpr int kSections = 7;
 constexpr int kBubbles = 4;
-
-// The C library's sinf and tanhf on four lanes.
-__m128 sinOfLanes (__m128 x) noexcept
-{
-    alignas (16) float lanes[4];
-    _mm_store_ps (lanes, x);
-
-    for (auto& lane : lanes)
-        lane = std::sin (lane);
-
-    return _mm_load_ps (lanes);
-}
-
-__m128 tanhOfLanes (__m128 x) noexcept
-{
-    alignas (16) float lanes[4];
-    _mm_store_ps (lanes, x);
-
-    for (auto& lane : lanes)
-        lane = std::tanh (lane);
-
-    return _mm_load_ps (lanes);
-}
 
 } // namespace
 
@@ -69,8 +47,9 @@ struct VoiceGroup::Lanes
 
     static bool any (Ints mask) noexcept { return _mm_movemask_ps ((__m128) mask) != 0; }
 
-    static Floats sin (Floats x) noexcept { return sinOfLanes (x); }
-    static Floats tanh (Floats x) noexcept { return tanhOfLanes (x); }
+    // The C library's sinf and tanhf, bit for bit
+    static Floats sin (Floats x) noexcept { return exact::sin (x); }
+    static Floats tanh (Floats x) noexcept { return exact::tanh (x); }
     static Floats sqrt (Floats x) noexcept { return _mm_sqrt_ps (x); }
 
     // The voice's xorshift step and its conversion to -1..1; the unsigned value converts in two
@@ -430,7 +409,7 @@ void VoiceGroup::Lanes::store (int lane, Voice& voice) const noexcept
     voice.controlCountdown = controlCountdown[lane];
 }
 
-void VoiceGroup::render (Voice* const* voices, int numVoices, int numSamples) noexcept
+inline void VoiceGroup::renderLanes (Voice* const* voices, int numVoices, int numSamples) noexcept
 {
     Lanes lanes;
 
@@ -478,6 +457,28 @@ void VoiceGroup::render (Voice* const* voices, int numVoices, int numSamples) no
     for (int lane = 0; lane < numVoices; ++lane)
         if (lanes.live[lane] != 0)
             lanes.store (lane, *voices[lane]);
+}
+
+void VoiceGroup::render (Voice* const* voices, int numVoices, int numSamples) noexcept
+{
+    static const bool avx = __builtin_cpu_supports ("avx");
+
+    if (avx)
+        renderWithAvx (voices, numVoices, numSamples);
+    else
+        renderWithSse2 (voices, numVoices, numSamples);
+}
+
+// The same operations in AVX's three-operand form, which saves most register copies.
+__attribute__ ((target ("avx"), flatten)) void VoiceGroup::renderWithAvx (Voice* const* voices, int numVoices,
+                                                                       int numSamples) noexcept
+{
+    renderLanes (voices, numVoices, numSamples);
+}
+
+__attribute__ ((flatten)) void VoiceGroup::renderWithSse2 (Voice* const* voices, int numVoices, int numSamples) noexcept
+{
+    renderLanes (voices, numVoices, numSamples);
 }
 
 } // namespace tuut

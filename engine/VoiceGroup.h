@@ -26,6 +26,10 @@ public:
 private:
     struct Lanes;
 
+    void renderLanes (Voice* const* voices, int numVoices, int numSamples) noexcept;
+    void renderWithAvx (Voice* const* voices, int numVoices, int numSamples) noexcept;
+    void renderWithSse2 (Voice* const* voices, int numVoices, int numSamples) noexcept;
+
     alignas (16) float output[maxSamples][maxVoices];
     int producedSamples[maxVoices];
 };
