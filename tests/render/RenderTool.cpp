@@ -146,6 +146,16 @@ juce::String RenderTool::writeSong (const juce::String& name, const Song& s, boo
     return midi.getFullPathName();
 }
 
+int RenderTool::numberOfFiles() const
+{
+    auto count = dir.getNumberOfChildFiles (juce::File::findFilesAndDirectories);
+
+    for (const auto* captured : { "stdout.txt", "stderr.txt" })
+        count -= file (captured).exists() ? 1 : 0;
+
+    return count;
+}
+
 pid_t RenderTool::start (const juce::StringArray& arguments, const char* program) const
 {
     if (program == nullptr)

@@ -59,6 +59,9 @@ public:
     juce::File file (const juce::String& name) const { return dir.getChildFile (name); }
     juce::String path (const juce::String& name) const { return file (name).getFullPathName(); }
 
+    // Files and folders in the test's folder, apart from the programs' captured output
+    int numberOfFiles() const;
+
     juce::String writeSong (const juce::String& name, const Song& s, bool typeZero = false) const;
 
     // Runs a program (the renderer unless named) to its end

@@ -222,7 +222,23 @@ TEST_F (RenderTool, BadInputGetsOneLineAndAFailure)
         { { "--midi", song, "--out" }, "--out needs a value" },
         { { "--out", out }, "--midi" },
         { { "--midi", song }, "--out" },
+        { { "--note", "H3", "--out", out }, "--note needs a note name" },
+        { { "--note", "C3", "--velocity", "128", "--out", out }, "--velocity needs" },
+        { { "--note", "C3", "--velocity", "-1", "--out", out }, "--velocity needs" },
+        { { "--note", "C3", "--hold", "-1", "--out", out }, "--hold needs" },
+        { { "--midi", song, "--note", "C3", "--out", out }, "exclude each other" },
+        { { "--midi", song, "--velocity", "90", "--out", out }, "go with --note" },
+        { { "--note", "C3", "--preset", "Furz", "--out", out }, "unknown preset 'Furz'; the presets are Quietscher" },
+        { { "--note", "C3", "--vary", "0", "--out", path ("pups-%d.wav") }, "--vary needs" },
+        { { "--note", "C3", "--vary", "3", "--out", out }, "has no field" },
+        { { "--note", "C3", "--vary", "3", "--out", path ("pups-%d-%d.wav") }, "more than one field" },
+        { { "--note", "C3", "--vary", "3", "--out", path ("pups-%s.wav") }, "other than a number" },
+        { { "--note", "C3", "--vary", "3", "--jobs", "0", "--out", path ("pups-%d.wav") }, "--jobs needs" },
+        { { "--note", "C3", "--vary", "3", "--seed", "-5", "--out", path ("pups-%d.wav") }, "--seed needs" },
+        { { "--note", "C3", "--vary", "3", "--preset", "Tuba", "--out", path ("pups-%d.wav") }, "exclude each other" },
+        { { "--note", "C3", "--seed", "5", "--out", out }, "go with --vary" },
     };
+    const auto filesBefore = numberOfFiles();
 
     for (const auto& badCase : cases)
     {
@@ -235,6 +251,7 @@ TEST_F (RenderTool, BadInputGetsOneLineAndAFailure)
         EXPECT_EQ (result.err.indexOfChar ('\n'), result.err.length() - 1) << context; // one line
         EXPECT_EQ (result.out, "") << context;
         EXPECT_FALSE (file ("out.wav").exists()) << context;
+        EXPECT_EQ (numberOfFiles(), filesBefore) << context;
     }
 }
 
@@ -276,7 +293,9 @@ TEST_F (RenderTool, HelpListsEveryOptionAndTheParameters)
     EXPECT_EQ (result.err, "");
 
     for (const auto* word : { "--midi", "--out", "--rate", "--block", "--bits", "--tail", "--state", "--set",
-                              "--force", "--quiet", "--help", "Example:", "Knatterer", "-24.0 dB" })
+                              "--force", "--quiet", "--help", "Example", "Knatterer", "-24.0 dB", "--note", "--velocity",
+                              "--hold", "--preset", "--list-presets", "--vary", "--seed", "--jobs", "--no-state-files",
+                              "more often low" })
         EXPECT_TRUE (result.out.contains (word)) << word;
 
     TuutomatProcessor processor;

@@ -1,6 +1,10 @@
+#include <processor/FactoryBank.h>
+#include <tools/render/FilePattern.h>
+#include <tools/render/NoteName.h>
 #include <tools/render/NumberText.h>
 #include <tools/render/RenderOptions.h>
 #include <tools/render/Renderer.h>
+#include <tools/render/Variation.h>
 
 #include <functional>
 #include <map>
@@ -15,6 +19,37 @@ namespace
     }
 
     using Handler = std::function<juce::Result (const juce::String&)>;
+
+    juce::String presetNames()
+    {
+        juce::StringArray names;
+
+        for (const auto& preset : bank::factoryPresets())
+            names.add (juce::String (juce::CharPointer_UTF8 (preset.name)));
+
+        return names.joinIntoString (", ");
+    }
+
+    // A decimal number from 0 to 2^64 - 1
+    std::optional<std::uint64_t> readSeed (const juce::String& text)
+    {
+        std::uint64_t seed = 0;
+
+        if (text.isEmpty() || ! text.containsOnly ("0123456789"))
+            return std::nullopt;
+
+        for (const auto c : text)
+        {
+            const auto digit = (std::uint64_t) (c - '0');
+
+            if (seed > (UINT64_MAX - digit) / 10)
+                return std::nullopt;
+
+            seed = 10 * seed + digit;
+        }
+
+        return seed;
+    }
 
     std::map<juce::String, Handler> valueOptions (RenderOptions& options)
     {
@@ -90,6 +125,63 @@ namespace
                   options.maxSeconds = *seconds;
                   return juce::Result::ok();
               } },
+            { "--note", [&options, needs] (const juce::String& value)
+              {
+                  options.note = noteFromText (value);
+
+                  if (! options.note.has_value())
+                      return needs ("--note", "a note name such as C3 or F#4 (C4 is 60) or a MIDI note number 0 to 127", value);
+
+                  return juce::Result::ok();
+              } },
+            { "--velocity", [&options, needs] (const juce::String& value)
+              {
+                  options.velocity = readWholeNumber (value, 0, 127);
+                  return options.velocity.has_value() ? juce::Result::ok() : needs ("--velocity", "a whole number from 0 to 127", value);
+              } },
+            { "--hold", [&options, needs] (const juce::String& value)
+              {
+                  const auto seconds = readNumber (value);
+
+                  if (! seconds.has_value() || *seconds < 0.0 || *seconds > maxHoldSeconds)
+                      return needs ("--hold", "a number of seconds from 0 to " + juce::String (maxHoldSeconds), value);
+
+                  options.holdSeconds = *seconds;
+                  return juce::Result::ok();
+              } },
+            { "--preset", [&options] (const juce::String& value)
+              {
+                  if (bank::findPreset (value) == nullptr)
+                      return juce::Result::fail ("unknown preset " + value.quoted ('\'') + "; the presets are " + presetNames());
+
+                  options.presetName = value;
+                  return juce::Result::ok();
+              } },
+            { "--vary", [&options, needs] (const juce::String& value)
+              {
+                  const auto count = readWholeNumber (value, 1, maxVariations);
+
+                  if (! count.has_value())
+                      return needs ("--vary", "a number of variations from 1 to " + juce::String (maxVariations), value);
+
+                  options.variations = *count;
+                  return juce::Result::ok();
+              } },
+            { "--seed", [&options, needs] (const juce::String& value)
+              {
+                  options.seed = readSeed (value);
+                  return options.seed.has_value() ? juce::Result::ok() : needs ("--seed", "a whole number from 0 to 18446744073709551615", value);
+              } },
+            { "--jobs", [&options, needs] (const juce::String& value)
+              {
+                  const auto jobs = readWholeNumber (value, 1, maxJobs);
+
+                  if (! jobs.has_value())
+                      return needs ("--jobs", "a number of worker threads from 1 to " + juce::String (maxJobs), value);
+
+                  options.jobs = *jobs;
+                  return juce::Result::ok();
+              } },
             { "--set", [&options, needs] (const juce::String& value)
               {
                   const auto id = value.upToFirstOccurrenceOf ("=", false, false).trim();
@@ -108,6 +200,8 @@ juce::Result parseRenderOptions (const juce::StringArray& arguments, RenderOptio
 {
     const std::map<juce::String, bool*> flags { { "--force", &options.force },
                                                 { "--quiet", &options.quiet },
+                                                { "--no-state-files", &options.noStateFiles },
+                                                { "--list-presets", &options.listPresets },
                                                 { "--help", &options.showHelp },
                                                 { "-h", &options.showHelp } };
     const auto handlers = valueOptions (options);
@@ -140,16 +234,34 @@ juce::Result parseRenderOptions (const juce::StringArray& arguments, RenderOptio
             return result;
     }
 
-    if (options.showHelp)
+    if (options.showHelp || options.listPresets)
         return juce::Result::ok();
 
-    if (options.midiFile == juce::File())
-        return juce::Result::fail ("no MIDI file given: use --midi FILE (see --help)");
+    if (options.midiFile != juce::File() && options.note.has_value())
+        return juce::Result::fail ("--midi and --note exclude each other: give one of them");
+
+    if (options.midiFile == juce::File() && ! options.note.has_value())
+        return juce::Result::fail ("nothing to play: use --midi FILE or --note NOTE (see --help)");
+
+    if (! options.note.has_value() && (options.velocity.has_value() || options.holdSeconds.has_value()))
+        return juce::Result::fail ("--velocity and --hold go with --note");
 
     if (options.outFile == juce::File())
         return juce::Result::fail ("no output file given: use --out FILE (see --help)");
 
-    return juce::Result::ok();
+    if (options.variations == 0)
+    {
+        if (options.seed.has_value() || options.jobs > 0 || options.noStateFiles)
+            return juce::Result::fail ("--seed, --jobs and --no-state-files go with --vary");
+
+        return juce::Result::ok();
+    }
+
+    if (options.presetName.isNotEmpty())
+        return juce::Result::fail ("--preset and --vary exclude each other: pin settings with --set instead");
+
+    FilePattern pattern;
+    return FilePattern::parse (options.outFile.getFileName(), pattern);
 }
 
 juce::String helpText (const juce::AudioProcessor& processor)
@@ -178,13 +290,21 @@ juce::String helpText (const juce::AudioProcessor& processor)
                        << "); default " << plain (defaultValue) << " (" << text (defaultValue) << ")\n";
     }
 
-    return "Usage: tuutomat-render --midi FILE --out FILE [options]\n"
+    return "Usage: tuutomat-render (--midi FILE | --note NOTE) --out FILE [options]\n"
+           "       tuutomat-render (--midi FILE | --note NOTE) --vary N --out PATTERN [options]\n"
+           "       tuutomat-render --list-presets\n"
            "\n"
-           "Renders a Standard MIDI File (type 0 or 1) through the Tuutomat instrument into a WAV file.\n"
-           "The same input always gives the same file.\n"
+           "Renders a Standard MIDI File (type 0 or 1), or one note, through the Tuutomat instrument into a\n"
+           "WAV file, or into N variations of the sound. The same input always gives the same file.\n"
            "\n"
            "Options:\n"
-           "  --midi FILE       the MIDI file to render (required)\n"
+           "  --midi FILE       the MIDI file to render\n"
+           "  --note NOTE       render one note instead: a name as the editor's keyboard shows it, with\n"
+           "                    sharps and C4 as middle C (C3, F#2, C-1 to G9), or a MIDI note number 0 to 127\n"
+           "  --velocity V      the note's velocity, 0 to 127 (default 100)\n"
+           "  --hold SECONDS    how long the note's key is held, 0 to "
+           + juce::String (maxHoldSeconds) + " s (default: its \"length\" setting,\n"
+           "                    so \"Einmalig\" plays its full length and an endless note sounds for 8 s)\n"
            "  --out FILE        the WAV file to write (required): a new or a regular file, never one of\n"
            "                    the inputs; a link is followed to its file. Devices, FIFOs and folders\n"
            "                    are refused. Written completely or not at all.\n"
@@ -195,17 +315,34 @@ juce::String helpText (const juce::AudioProcessor& processor)
            "                    been silent for "
            + juce::String (silenceSeconds) + " s, at most " + juce::String (maxTailSeconds) + " s)\n"
            "  --max-seconds S   refuse to render more than S seconds of audio (default 3600)\n"
+           "  --preset NAME     start from a factory preset (see --list-presets), before --state and --set\n"
+           "  --list-presets    list the factory presets' names, one a line\n"
            "  --state FILE      start from a state file saved by the Tuutomat app (\"Save current state...\")\n"
            "  --set ID=VALUE    set a parameter, after --state; repeatable. VALUE is a plain value in the\n"
            "                    parameter's own units (clamped to its range) or one of its own value texts,\n"
            "                    e.g. type=Knatterer, mode=Einmalig, \"gain=-6 dB\", pressure=0.8, \"pressure=80 %\".\n"
            "                    IDs and values:\n"
            + parameters
-           + "  --force           overwrite the output file if it exists (it keeps its permissions)\n"
-             "  --quiet           show no progress (shown on stderr when rendering takes longer than a second)\n"
+           + "  --vary N          render N variations (1 to " + juce::String (maxVariations) + "); --out is then a pattern whose\n"
+             "                    file name has one number field (%d, or %03d for 001), as in pups-%03d.wav,\n"
+             "                    numbered from 1. Beside each WAV file goes the state file that made it\n"
+             "                    (pups-007.tuutomat), which the app's \"Load a saved state...\" and --state\n"
+             "                    bring back exactly. Every setting but \"gain\" and those given with --set or\n"
+             "                    held by the --state file is drawn at random from:\n"
+           + variationRangesText()
+           + "  --seed S          the variations' seed, 0 to 18446744073709551615 (default 1). Variation k\n"
+             "                    of seed S is the same file on every run and every machine, whatever N is\n"
+             "  --jobs J          render the variations on J threads, 1 to " + juce::String (maxJobs) + " (default: one per\n"
+             "                    core); the files are the same whatever J is\n"
+             "  --no-state-files  write no state files beside the variations\n"
+             "  --force           overwrite the output files if they exist (they keep their permissions)\n"
+             "  --quiet           show no progress (on stderr: seconds rendered when a file takes longer than\n"
+             "                    a second, files done and left with --vary)\n"
              "  --help            show this help\n"
              "\n"
-             "Example:\n"
-             "  tuutomat-render --midi song.mid --out song.wav --set type=Knatterer --set \"gain=-6 dB\"\n";
+             "Examples:\n"
+             "  tuutomat-render --midi song.mid --out song.wav --set type=Knatterer --set \"gain=-6 dB\"\n"
+             "  tuutomat-render --note C3 --preset Quietscher --out quietscher.wav\n"
+             "  tuutomat-render --note C3 --vary 100 --seed 7 --out pups-%03d.wav\n";
 }
 } // namespace render

@@ -2,18 +2,31 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
 
 namespace render
 {
+constexpr double maxHoldSeconds = 600.0;
+constexpr int maxVariations = 100000;
+constexpr int maxJobs = 256;
+
 // What the command line asks for
 struct RenderOptions
 {
-    juce::File midiFile;
-    juce::File outFile;
+    juce::File midiFile;                                           // none when a note is played
+    std::optional<int> note;                                       // --note, instead of a MIDI file
+    std::optional<int> velocity;                                   // none: 100
+    std::optional<double> holdSeconds;                             // none: the note's "length" setting
+    juce::File outFile;                                            // with --vary, a pattern (FilePattern)
     juce::File stateFile;                                          // none when not given
+    juce::String presetName;                                       // a factory preset, or empty
+    int variations = 0;                                            // --vary; 0 renders one file
+    std::optional<std::uint64_t> seed;                             // none: 1
+    int jobs = 0;                                                  // 0: one per core
+    bool noStateFiles = false;
     double sampleRate = 48000.0;
     int blockSize = 256;
     int bitsPerSample = 24;                                        // 32 writes floating point
@@ -23,6 +36,7 @@ struct RenderOptions
     bool force = false;
     bool quiet = false;
     bool showHelp = false;
+    bool listPresets = false;
 };
 
 // Reads the arguments after the program's name; the error is one line

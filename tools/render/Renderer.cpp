@@ -1,4 +1,5 @@
 #include <tools/render/Renderer.h>
+#include <tools/render/WavFile.h>
 
 #include <algorithm>
 #include <cmath>
@@ -145,5 +146,22 @@ juce::Result renderScore (juce::AudioProcessor& processor,
     processor.releaseResources();
     progress.finish();
     return result;
+}
+
+juce::Result renderWavFile (juce::AudioProcessor& processor,
+                            const Score& score,
+                            const RenderOptions& options,
+                            OutputFile& output,
+                            Progress& progress)
+{
+    auto writer = createWavWriter (output, options.sampleRate, processor.getTotalNumOutputChannels(), options.bitsPerSample);
+
+    if (writer == nullptr)
+        return juce::Result::fail ("cannot write " + output.getDestination().getFullPathName().quoted ('\'') + " as WAV");
+
+    if (const auto result = renderScore (processor, score, options, *writer, progress); result.failed())
+        return output.getWriteStatus().failed() ? output.getWriteStatus() : result;
+
+    return finishWav (std::move (writer), output);
 }
 } // namespace render

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <tools/render/OutputFile.h>
 #include <tools/render/Progress.h>
 #include <tools/render/RenderOptions.h>
 #include <tools/render/Score.h>
@@ -27,4 +28,11 @@ juce::Result renderScore (juce::AudioProcessor& processor,
                           const RenderOptions& options,
                           juce::AudioFormatWriter& writer,
                           Progress& progress);
+
+// Renders the score into the output file as WAV and commits the file
+juce::Result renderWavFile (juce::AudioProcessor& processor,
+                            const Score& score,
+                            const RenderOptions& options,
+                            OutputFile& output,
+                            Progress& progress);
 } // namespace render

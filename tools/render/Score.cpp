@@ -29,4 +29,14 @@ juce::Result loadScore (const juce::File& file, Score& score)
 
     return readScore (data.getData(), data.getSize(), name, score);
 }
+
+Score oneNoteScore (int note, int velocity, double holdSeconds)
+{
+    Score score;
+    score.events.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) velocity), 0.0);
+    score.events.addEvent (juce::MidiMessage::noteOff (1, note), holdSeconds);
+    score.events.updateMatchedPairs();
+    score.endSeconds = holdSeconds;
+    return score;
+}
 } // namespace render

@@ -13,4 +13,7 @@ struct Score
 
 // Reads a type 0 or type 1 file; the error says what is wrong with it in one line
 juce::Result loadScore (const juce::File& file, Score& score);
+
+// One note on MIDI channel 1, struck at the start and let go after holdSeconds
+Score oneNoteScore (int note, int velocity, double holdSeconds);
 } // namespace render

@@ -1,5 +1,6 @@
 // tuutomat-render: renders a Standard MIDI File through the Tuutomat instrument into a WAV file.
 
+#include <processor/FactoryBank.h>
 #include <processor/StateBlock.h>
 #include <processor/TuutomatProcessor.h>
 #include <tools/render/OutputFile.h>
@@ -8,7 +9,7 @@
 #include <tools/render/Renderer.h>
 #include <tools/render/Score.h>
 #include <tools/render/ValueText.h>
-#include <tools/render/WavFile.h>
+#include <tools/render/Variations.h>
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
@@ -25,10 +26,11 @@ juce::String quoted (const juce::File& file)
 // The files the output must never replace
 juce::Array<juce::File> inputFiles (const render::RenderOptions& options)
 {
-    juce::Array<juce::File> inputs { options.midiFile };
+    juce::Array<juce::File> inputs;
 
-    if (options.stateFile != juce::File())
-        inputs.add (options.stateFile);
+    for (const auto& file : { options.midiFile, options.stateFile })
+        if (file != juce::File())
+            inputs.add (file);
 
     return inputs;
 }
@@ -84,25 +86,17 @@ juce::Result applySettings (TuutomatProcessor& processor, const render::RenderOp
     return juce::Result::ok();
 }
 
-juce::Result render (TuutomatProcessor& processor,
-                     const render::Score& score,
-                     const render::RenderOptions& options,
-                     render::OutputFile& output)
+// The preset, then the state file, then each --set
+juce::Result setUp (TuutomatProcessor& processor, const render::RenderOptions& options)
 {
-    auto writer = render::createWavWriter (output,
-                                           options.sampleRate,
-                                           processor.getTotalNumOutputChannels(),
-                                           options.bitsPerSample);
+    if (options.presetName.isNotEmpty())
+        bank::applyPreset (*bank::findPreset (options.presetName), processor);
 
-    if (writer == nullptr)
-        return juce::Result::fail ("cannot write " + quoted (options.outFile) + " as WAV");
+    if (options.stateFile != juce::File())
+        if (const auto result = loadState (processor, options.stateFile); result.failed())
+            return result;
 
-    render::Progress progress (! options.quiet);
-
-    if (const auto result = render::renderScore (processor, score, options, *writer, progress); result.failed())
-        return output.getWriteStatus().failed() ? output.getWriteStatus() : result;
-
-    return render::finishWav (std::move (writer), output);
+    return applySettings (processor, options);
 }
 
 // Arguments are UTF-8, whatever the locale
@@ -116,11 +110,33 @@ juce::StringArray argumentsFrom (int argc, char* argv[])
     return arguments;
 }
 
+juce::Result renderOne (TuutomatProcessor& processor, const render::RenderOptions& options)
+{
+    render::Score score;
+
+    // Created first, so that nothing is loaded or rendered for a file that cannot be written
+    render::OutputFile output (options.outFile);
+
+    auto result = output.create (options.force, inputFiles (options));
+
+    if (result.wasOk())
+        result = setUp (processor, options);
+
+    if (result.wasOk())
+        result = render::scoreFor (processor, options, score);
+
+    if (result.wasOk())
+    {
+        render::Progress progress (! options.quiet);
+        result = render::renderWavFile (processor, score, options, output, progress);
+    }
+
+    return result;
+}
+
 int run (const juce::StringArray& arguments)
 {
     render::RenderOptions options;
-    render::Score score;
-
     auto result = render::parseRenderOptions (arguments, options);
 
     TuutomatProcessor processor;
@@ -131,23 +147,20 @@ int run (const juce::StringArray& arguments)
         return 0;
     }
 
-    // Created first, so that nothing is loaded or rendered for a file that cannot be written
-    render::OutputFile output (options.outFile);
+    if (result.wasOk() && options.listPresets)
+    {
+        for (const auto& preset : bank::factoryPresets())
+            std::printf ("%s\n", preset.name);
 
-    if (result.wasOk())
-        result = output.create (options.force, inputFiles (options));
+        return 0;
+    }
 
-    if (result.wasOk())
-        result = render::loadScore (options.midiFile, score);
+    const auto setUpEach = [&options] (TuutomatProcessor& each) { return setUp (each, options); };
 
-    if (result.wasOk() && options.stateFile != juce::File())
-        result = loadState (processor, options.stateFile);
-
-    if (result.wasOk())
-        result = applySettings (processor, options);
-
-    if (result.wasOk())
-        result = render (processor, score, options, output);
+    if (result.wasOk() && options.variations > 0)
+        result = render::renderVariations (options, inputFiles (options), setUpEach);
+    else if (result.wasOk())
+        result = renderOne (processor, options);
 
     if (result.failed())
     {

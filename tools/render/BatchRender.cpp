@@ -1,0 +1,184 @@
+#include <tools/render/BatchRender.h>
+#include <tools/render/OutputFile.h>
+#include <tools/render/Renderer.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace render
+{
+namespace
+{
+    struct Work
+    {
+        BatchItem item;
+        juce::Result result = juce::Result::ok();
+    };
+
+    // Items handed from one thread to another
+    class Handover
+    {
+    public:
+        void push (std::unique_ptr<Work> work)
+        {
+            const std::scoped_lock lock (mutex);
+            items.push_back (std::move (work));
+            changed.notify_all();
+        }
+
+        // The next item, waiting for one; nullptr once closed and empty
+        std::unique_ptr<Work> take()
+        {
+            std::unique_lock lock (mutex);
+            changed.wait (lock, [this] { return closed || ! items.empty(); });
+
+            if (items.empty())
+                return nullptr;
+
+            auto work = std::move (items.front());
+            items.pop_front();
+            return work;
+        }
+
+        std::deque<std::unique_ptr<Work>> takeAll()
+        {
+            const std::scoped_lock lock (mutex);
+            return std::exchange (items, {});
+        }
+
+        void close()
+        {
+            const std::scoped_lock lock (mutex);
+            closed = true;
+            changed.notify_all();
+        }
+
+    private:
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::deque<std::unique_ptr<Work>> items;
+        bool closed = false;
+    };
+
+    juce::Result writeState (juce::AudioProcessor& processor, const juce::File& file, bool force, const juce::Array<juce::File>& inputs)
+    {
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+
+        OutputFile output (file);
+
+        if (const auto result = output.create (force, inputs); result.failed())
+            return result;
+
+        output.createStream()->write (block.getData(), block.getSize());
+        return output.commit();
+    }
+
+    juce::Result renderItem (BatchItem& item, const RenderOptions& options, const juce::Array<juce::File>& inputs)
+    {
+        OutputFile wav (item.wavFile);
+
+        if (const auto result = wav.create (options.force, inputs); result.failed())
+            return result;
+
+        Progress silent (false);
+
+        if (const auto result = renderWavFile (*item.processor, item.score, options, wav, silent); result.failed())
+            return result;
+
+        return item.stateFile == juce::File() ? juce::Result::ok()
+                                              : writeState (*item.processor, item.stateFile, options.force, inputs);
+    }
+
+    void showProgress (bool enabled, int done, int count)
+    {
+        if (! enabled)
+            return;
+
+        std::fprintf (stderr, "\rtuutomat-render: %d of %d files done, %d left   %s", done, count, count - done,
+                      done == count ? "\n" : "");
+        std::fflush (stderr);
+    }
+} // namespace
+
+juce::Result renderBatch (int count,
+                          int jobs,
+                          const RenderOptions& options,
+                          const juce::Array<juce::File>& inputs,
+                          const BatchItemMaker& makeItem)
+{
+    Handover waiting, done;
+    std::vector<std::thread> workers;
+
+    for (int i = 0; i < juce::jlimit (1, count, jobs); ++i)
+        workers.emplace_back ([&waiting, &done, &options, &inputs]
+        {
+            while (auto work = waiting.take())
+            {
+                work->result = renderItem (work->item, options, inputs);
+                done.push (std::move (work));
+            }
+        });
+
+    // Keeps every worker busy with one item in hand and one waiting, and no more processors alive
+    const auto inFlightLimit = 2 * (int) workers.size();
+    auto result = juce::Result::ok();
+    auto made = 0, inFlight = 0, finished = 0;
+
+    const auto collectOne = [&]
+    {
+        const auto work = done.take(); // its processor dies here, on this thread
+        --inFlight;
+
+        if (work->result.wasOk())
+        {
+            showProgress (! options.quiet, ++finished, count);
+        }
+        else if (result.wasOk())
+        {
+            result = work->result;
+        }
+    };
+
+    while (made < count && result.wasOk())
+    {
+        if (inFlight == inFlightLimit)
+        {
+            collectOne();
+            continue;
+        }
+
+        auto work = std::make_unique<Work>();
+
+        result = makeItem (++made, work->item);
+
+        if (result.failed())
+            break;
+
+        waiting.push (std::move (work));
+        ++inFlight;
+    }
+
+    // After a failure, only the files already begun are finished
+    if (result.failed())
+        inFlight -= (int) waiting.takeAll().size();
+
+    while (inFlight > 0)
+        collectOne();
+
+    waiting.close();
+
+    for (auto& worker : workers)
+        worker.join();
+
+    if (result.failed() && finished > 0 && ! options.quiet)
+        std::fputs ("\n", stderr);
+
+    return result;
+}
+} // namespace render

@@ -1,0 +1,134 @@
+#include <tools/render/Variations.h>
+
+#include <engine/Params.h>
+#include <processor/StateBlock.h>
+#include <tools/render/BatchRender.h>
+#include <tools/render/FilePattern.h>
+#include <tools/render/Variation.h>
+
+#include <algorithm>
+
+namespace render
+{
+namespace
+{
+    // The IDs whose values the state file holds
+    juce::StringArray idsInStateFile (const juce::File& file)
+    {
+        juce::FileInputStream stream (file);
+        juce::MemoryBlock block;
+        juce::StringArray ids;
+
+        if (stream.openedOk())
+            stream.readIntoMemoryBlock (block, (ssize_t) tuut::kMaxStateBlockSize + 1);
+
+        if (const auto state = tuut::decodeStateBlock (block.getData(), block.getSize()))
+            for (const auto* child : state->getChildWithTagNameIterator ("PARAM"))
+                if (child->hasAttribute ("value"))
+                    ids.add (child->getStringAttribute ("id"));
+
+        return ids;
+    }
+
+    juce::StringArray pinnedIds (const RenderOptions& options)
+    {
+        juce::StringArray ids;
+
+        for (const auto& setting : options.settings)
+            ids.add (setting.first);
+
+        if (options.stateFile != juce::File())
+            ids.addArray (idsInStateFile (options.stateFile));
+
+        return ids;
+    }
+
+    void applyVariation (const std::vector<Setting>& settings, TuutomatProcessor& processor)
+    {
+        for (const auto& [id, value] : settings)
+            if (auto* parameter = processor.apvts.getParameter (id))
+                parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    struct Target
+    {
+        juce::File wav, state; // state: none without state files
+    };
+
+    Target targetOf (const RenderOptions& options, const FilePattern& pattern, int number)
+    {
+        const auto wav = options.outFile.getSiblingFile (pattern.fill (number));
+        return { wav, options.noStateFiles ? juce::File() : wav.withFileExtension ("tuutomat") };
+    }
+
+    // Every name is checked before the first file is written
+    juce::Result checkTargets (const RenderOptions& options, const FilePattern& pattern)
+    {
+        for (int number = 1; number <= options.variations; ++number)
+        {
+            const auto target = targetOf (options, pattern, number);
+
+            if (target.wav == target.state)
+                return juce::Result::fail ("the output pattern names the state files themselves; give the WAV files another extension");
+
+            for (const auto& file : { target.wav, target.state })
+                if (file != juce::File() && file.exists() && ! options.force)
+                    return juce::Result::fail (file.getFullPathName().quoted ('\'') + " exists; use --force to overwrite it");
+        }
+
+        return juce::Result::ok();
+    }
+} // namespace
+
+juce::Result scoreFor (const TuutomatProcessor& processor, const RenderOptions& options, Score& score)
+{
+    if (! options.note.has_value())
+        return loadScore (options.midiFile, score);
+
+    const auto length = std::min (processor.apvts.getRawParameterValue ("length")->load(), tuut::kEndlessLength);
+    score = oneNoteScore (*options.note, options.velocity.value_or (100), options.holdSeconds.value_or (length));
+    return juce::Result::ok();
+}
+
+juce::Result renderVariations (const RenderOptions& options, const juce::Array<juce::File>& inputs, const SetUp& setUp)
+{
+    FilePattern pattern;
+
+    if (const auto result = FilePattern::parse (options.outFile.getFileName(), pattern); result.failed())
+        return result;
+
+    if (const auto result = checkTargets (options, pattern); result.failed())
+        return result;
+
+    Score midiScore;
+
+    if (! options.note.has_value())
+        if (const auto result = loadScore (options.midiFile, midiScore); result.failed())
+            return result;
+
+    const auto pinned = pinnedIds (options);
+    const auto seed = options.seed.value_or (1);
+    const auto jobs = options.jobs > 0 ? options.jobs : juce::SystemStats::getNumCpus();
+
+    return renderBatch (options.variations, jobs, options, inputs, [&] (int number, BatchItem& item)
+    {
+        auto processor = std::make_unique<TuutomatProcessor>();
+
+        if (const auto result = setUp (*processor); result.failed())
+            return result;
+
+        applyVariation (drawVariation (seed, number, pinned), *processor);
+
+        if (options.note.has_value())
+            scoreFor (*processor, options, item.score);
+        else
+            item.score = midiScore;
+
+        const auto target = targetOf (options, pattern, number);
+        item.wavFile = target.wav;
+        item.stateFile = target.state;
+        item.processor = std::move (processor);
+        return juce::Result::ok();
+    });
+}
+} // namespace render
