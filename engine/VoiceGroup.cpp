@@ -4,6 +4,10 @@
 
 #include <emmintrin.h>
 
+#if __has_include(<sys/platform/x86.h>)
+    #include <sys/platform/x86.h>
+#endif
+
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -19,6 +23,16 @@ constexpr float kTwoPi = 6.28318531f;
 constexpr int kControlPeriod = 16;
 constexpr int kSections = 7;
 constexpr int kBubbles = 4;
+
+// As the C library sees it, so that GLIBC_TUNABLES can switch AVX off for the tests.
+bool processorHasAvx() noexcept
+{
+#ifdef CPU_FEATURE_ACTIVE
+    return CPU_FEATURE_ACTIVE (AVX);
+#else
+    return __builtin_cpu_supports ("avx");
+#endif
+}
 
 } // namespace
 
@@ -349,7 +363,7 @@ const VoiceGroup::Lanes::Field VoiceGroup::Lanes::sampleFields[] = {
     { &Voice::dcLastOut, &Lanes::dcLastOut },
 };
 
-void VoiceGroup::Lanes::loadControl (int lane, const Voice& voice) noexcept
+inline void VoiceGroup::Lanes::loadControl (int lane, const Voice& voice) noexcept
 {
     for (const auto& field : controlFields)
         (this->*field.inLanes)[lane] = voice.*field.inVoice;
@@ -368,7 +382,7 @@ void VoiceGroup::Lanes::loadControl (int lane, const Voice& voice) noexcept
     rng[lane] = voice.rng;
 }
 
-void VoiceGroup::Lanes::load (int lane, const Voice& voice) noexcept
+inline void VoiceGroup::Lanes::load (int lane, const Voice& voice) noexcept
 {
     loadControl (lane, voice);
     loadBubbles (lane, voice);
@@ -389,7 +403,7 @@ void VoiceGroup::Lanes::load (int lane, const Voice& voice) noexcept
     live[lane] = -1;
 }
 
-void VoiceGroup::Lanes::store (int lane, Voice& voice) const noexcept
+inline void VoiceGroup::Lanes::store (int lane, Voice& voice) const noexcept
 {
     storeBubbles (lane, voice);
 
@@ -461,7 +475,7 @@ inline void VoiceGroup::renderLanes (Voice* const* voices, int numVoices, int nu
 
 void VoiceGroup::render (Voice* const* voices, int numVoices, int numSamples) noexcept
 {
-    static const bool avx = __builtin_cpu_supports ("avx");
+    static const bool avx = processorHasAvx();
 
     if (avx)
         renderWithAvx (voices, numVoices, numSamples);
