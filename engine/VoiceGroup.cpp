@@ -8,6 +8,7 @@
     #include <sys/platform/x86.h>
 #endif
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -24,25 +25,52 @@ constexpr int kControlPeriod = 16;
 constexpr int kSections = 7;
 constexpr int kBubbles = 4;
 
-// As the C library sees it, so that GLIBC_TUNABLES can switch AVX off for the tests.
-bool processorHasAvx() noexcept
+enum class Extensions { sse2, avx, avx2 };
+
+// As the C library sees them, so that GLIBC_TUNABLES can switch them off for the tests.
+Extensions processorExtensions() noexcept
 {
 #ifdef CPU_FEATURE_ACTIVE
-    return CPU_FEATURE_ACTIVE (AVX);
+    const auto avx = CPU_FEATURE_ACTIVE (AVX), avx2 = CPU_FEATURE_ACTIVE (AVX2);
 #else
-    return __builtin_cpu_supports ("avx");
+    const auto avx = __builtin_cpu_supports ("avx"), avx2 = __builtin_cpu_supports ("avx2");
 #endif
+    return avx2 ? Extensions::avx2 : avx ? Extensions::avx : Extensions::sse2;
 }
+
+// Vectors of four lanes, and of eight for processors with AVX2.
+template <int width>
+struct Vectors;
+
+template <>
+struct Vectors<4>
+{
+    using Floats = float __attribute__ ((vector_size (16)));
+    using Ints = std::int32_t __attribute__ ((vector_size (16)));
+    using Words = std::uint32_t __attribute__ ((vector_size (16)));
+};
+
+template <>
+struct Vectors<8>
+{
+    using Floats = float __attribute__ ((vector_size (32)));
+    using Ints = std::int32_t __attribute__ ((vector_size (32)));
+    using Words = std::uint32_t __attribute__ ((vector_size (32)));
+};
+
+using FourFloats = Vectors<4>::Floats;
+using FourInts = Vectors<4>::Ints;
 
 } // namespace
 
 // One vector per value of the voice, one lane per voice: the values that change from sample to
 // sample, and those that change only at a control update.
+template <int width>
 struct VoiceGroup::Lanes
 {
-    using Floats = float __attribute__ ((vector_size (16)));
-    using Ints = std::int32_t __attribute__ ((vector_size (16)));
-    using Words = std::uint32_t __attribute__ ((vector_size (16)));
+    using Floats = typename Vectors<width>::Floats;
+    using Ints = typename Vectors<width>::Ints;
+    using Words = typename Vectors<width>::Words;
 
     static Floats select (Ints mask, Floats ifSet, Floats ifClear) noexcept
     {
@@ -59,12 +87,39 @@ struct VoiceGroup::Lanes
     static Floats max (Floats a, Floats b) noexcept { return select (a < b, b, a); }
     static Floats splat (float x) noexcept { return x - Floats {}; }
 
-    static bool any (Ints mask) noexcept { return _mm_movemask_ps ((__m128) mask) != 0; }
+    static bool any (Ints mask) noexcept
+    {
+        if constexpr (width == 4)
+        {
+            return _mm_movemask_ps ((__m128) mask) != 0;
+        }
+        else
+        {
+            const FourInts either = __builtin_shufflevector (mask, mask, 0, 1, 2, 3) | __builtin_shufflevector (mask, mask, 4, 5, 6, 7);
+            return _mm_movemask_ps ((__m128) either) != 0;
+        }
+    }
+
+    // A function of four lanes on every four
+    template <typename Function>
+    static Floats byFours (Floats x, Function function) noexcept
+    {
+        if constexpr (width == 4)
+        {
+            return (Floats) function ((__m128) x);
+        }
+        else
+        {
+            const auto low = (FourFloats) function ((__m128) __builtin_shufflevector (x, x, 0, 1, 2, 3));
+            const auto high = (FourFloats) function ((__m128) __builtin_shufflevector (x, x, 4, 5, 6, 7));
+            return __builtin_shufflevector (low, high, 0, 1, 2, 3, 4, 5, 6, 7);
+        }
+    }
 
     // The C library's sinf and tanhf, bit for bit
-    static Floats sin (Floats x) noexcept { return exact::sin (x); }
-    static Floats tanh (Floats x) noexcept { return exact::tanh (x); }
-    static Floats sqrt (Floats x) noexcept { return _mm_sqrt_ps (x); }
+    static Floats sin (Floats x) noexcept { return byFours (x, [] (__m128 four) { return exact::sin (four); }); }
+    static Floats tanh (Floats x) noexcept { return byFours (x, [] (__m128 four) { return exact::tanh (four); }); }
+    static Floats sqrt (Floats x) noexcept { return byFours (x, [] (__m128 four) { return _mm_sqrt_ps (four); }); }
 
     // The voice's xorshift step and its conversion to -1..1; the unsigned value converts in two
     // exact halves and one rounding, as a single conversion rounds it.
@@ -208,7 +263,7 @@ struct VoiceGroup::Lanes
         const Ints ticking = (countdown <= 1) & live;
 
         if (any (ticking))
-            for (int lane = 0; lane < maxVoices; ++lane)
+            for (int lane = 0; lane < width; ++lane)
                 if (ticking[lane] != 0)
                     updateControl (lane, *voices[lane]);
     }
@@ -294,7 +349,7 @@ struct VoiceGroup::Lanes
         const Ints starting = (bubbleChance > drawUnit()) & live;
 
         if (any (starting))
-            for (int lane = 0; lane < maxVoices; ++lane)
+            for (int lane = 0; lane < width; ++lane)
                 if (starting[lane] != 0)
                     startBubble (lane, *voices[lane]);
 
@@ -340,7 +395,8 @@ struct VoiceGroup::Lanes
     }
 };
 
-const VoiceGroup::Lanes::Field VoiceGroup::Lanes::controlFields[] = {
+template <int width>
+const typename VoiceGroup::Lanes<width>::Field VoiceGroup::Lanes<width>::controlFields[] = {
     { &Voice::targetIncrement, &Lanes::targetIncrement }, { &Voice::openFraction, &Lanes::openFraction },
     { &Voice::ampJitterDepth, &Lanes::ampJitterDepth },   { &Voice::periodJitterDepth, &Lanes::periodJitterDepth },
     { &Voice::flutterIncrement, &Lanes::flutterIncrement }, { &Voice::flutterDepth, &Lanes::flutterDepth },
@@ -354,7 +410,8 @@ const VoiceGroup::Lanes::Field VoiceGroup::Lanes::controlFields[] = {
     { &Voice::meanSquareCoef, &Lanes::meanSquareCoef },
 };
 
-const VoiceGroup::Lanes::Field VoiceGroup::Lanes::sampleFields[] = {
+template <int width>
+const typename VoiceGroup::Lanes<width>::Field VoiceGroup::Lanes<width>::sampleFields[] = {
     { &Voice::pulsePhase, &Lanes::pulsePhase },     { &Voice::pulseIncrement, &Lanes::pulseIncrement },
     { &Voice::pulseAmp, &Lanes::pulseAmp },         { &Voice::periodJitter, &Lanes::periodJitter },
     { &Voice::flutterPhase, &Lanes::flutterPhase }, { &Voice::flutterRateJitter, &Lanes::flutterRateJitter },
@@ -363,7 +420,8 @@ const VoiceGroup::Lanes::Field VoiceGroup::Lanes::sampleFields[] = {
     { &Voice::dcLastOut, &Lanes::dcLastOut },
 };
 
-inline void VoiceGroup::Lanes::loadControl (int lane, const Voice& voice) noexcept
+template <int width>
+inline void VoiceGroup::Lanes<width>::loadControl (int lane, const Voice& voice) noexcept
 {
     for (const auto& field : controlFields)
         (this->*field.inLanes)[lane] = voice.*field.inVoice;
@@ -382,7 +440,8 @@ inline void VoiceGroup::Lanes::loadControl (int lane, const Voice& voice) noexce
     rng[lane] = voice.rng;
 }
 
-inline void VoiceGroup::Lanes::load (int lane, const Voice& voice) noexcept
+template <int width>
+inline void VoiceGroup::Lanes<width>::load (int lane, const Voice& voice) noexcept
 {
     loadControl (lane, voice);
     loadBubbles (lane, voice);
@@ -403,7 +462,8 @@ inline void VoiceGroup::Lanes::load (int lane, const Voice& voice) noexcept
     live[lane] = -1;
 }
 
-inline void VoiceGroup::Lanes::store (int lane, Voice& voice) const noexcept
+template <int width>
+inline void VoiceGroup::Lanes<width>::store (int lane, Voice& voice) const noexcept
 {
     storeBubbles (lane, voice);
 
@@ -423,18 +483,19 @@ inline void VoiceGroup::Lanes::store (int lane, Voice& voice) const noexcept
     voice.controlCountdown = controlCountdown[lane];
 }
 
-inline void VoiceGroup::renderLanes (Voice* const* voices, int numVoices, int numSamples) noexcept
+template <int width>
+inline void VoiceGroup::renderLanes (Voice* const* voices, int numVoices, int numSamples, int firstLane) noexcept
 {
-    Lanes lanes;
+    Lanes<width> lanes;
 
-    for (int lane = 0; lane < maxVoices; ++lane)
+    for (int lane = 0; lane < width; ++lane)
     {
         if (lane < numVoices)
             lanes.load (lane, *voices[lane]);
         else
             lanes.clear (lane);
 
-        producedSamples[lane] = numSamples;
+        producedSamples[firstLane + lane] = numSamples;
     }
 
     for (int i = 0; i < numSamples; ++i)
@@ -450,10 +511,10 @@ inline void VoiceGroup::renderLanes (Voice* const* voices, int numVoices, int nu
         const auto out = lanes.addWetLayer (saturated, puff, voices);
         const auto ending = lanes.advanceEnvelope();
         const auto result = lanes.blockDc (out);
-        std::memcpy (output[i], &result, sizeof (result));
+        std::memcpy (&output[i][firstLane], &result, sizeof (result));
 
         // A voice that ends keeps its state from this sample on
-        if (Lanes::any (ending))
+        if (Lanes<width>::any (ending))
         {
             for (int lane = 0; lane < numVoices; ++lane)
             {
@@ -462,7 +523,7 @@ inline void VoiceGroup::renderLanes (Voice* const* voices, int numVoices, int nu
                     lanes.store (lane, *voices[lane]);
                     voices[lane]->active = false;
                     lanes.live[lane] = 0;
-                    producedSamples[lane] = i + 1;
+                    producedSamples[firstLane + lane] = i + 1;
                 }
             }
         }
@@ -475,24 +536,43 @@ inline void VoiceGroup::renderLanes (Voice* const* voices, int numVoices, int nu
 
 void VoiceGroup::render (Voice* const* voices, int numVoices, int numSamples) noexcept
 {
-    static const bool avx = processorHasAvx();
+    static const auto extensions = processorExtensions();
 
-    if (avx)
-        renderWithAvx (voices, numVoices, numSamples);
-    else
-        renderWithSse2 (voices, numVoices, numSamples);
+    if (extensions == Extensions::avx2 && numVoices > 4)
+    {
+        renderEightWithAvx2 (voices, numVoices, numSamples);
+        return;
+    }
+
+    for (int first = 0; first < numVoices; first += 4)
+    {
+        const auto count = std::min (4, numVoices - first);
+
+        if (extensions == Extensions::sse2)
+            renderFourWithSse2 (voices + first, count, numSamples, first);
+        else
+            renderFourWithAvx (voices + first, count, numSamples, first);
+    }
 }
 
-// The same operations in AVX's three-operand form, which saves most register copies.
-__attribute__ ((target ("avx"), flatten)) void VoiceGroup::renderWithAvx (Voice* const* voices, int numVoices,
-                                                                       int numSamples) noexcept
+// The same operations in AVX's three-operand form, which saves most register copies, and with
+// AVX2 on eight lanes at a time.
+__attribute__ ((target ("avx2"), flatten)) void VoiceGroup::renderEightWithAvx2 (Voice* const* voices, int numVoices,
+                                                                              int numSamples) noexcept
 {
-    renderLanes (voices, numVoices, numSamples);
+    renderLanes<8> (voices, numVoices, numSamples, 0);
 }
 
-__attribute__ ((flatten)) void VoiceGroup::renderWithSse2 (Voice* const* voices, int numVoices, int numSamples) noexcept
+__attribute__ ((target ("avx"), flatten)) void VoiceGroup::renderFourWithAvx (Voice* const* voices, int numVoices,
+                                                                           int numSamples, int firstLane) noexcept
 {
-    renderLanes (voices, numVoices, numSamples);
+    renderLanes<4> (voices, numVoices, numSamples, firstLane);
+}
+
+__attribute__ ((flatten)) void VoiceGroup::renderFourWithSse2 (Voice* const* voices, int numVoices, int numSamples,
+                                                             int firstLane) noexcept
+{
+    renderLanes<4> (voices, numVoices, numSamples, firstLane);
 }
 
 } // namespace tuut

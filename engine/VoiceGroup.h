@@ -5,13 +5,13 @@
 namespace tuut
 {
 
-// Renders several voices at once, each in one lane of a vector, with the very bits that each
-// voice's own nextSample gives. The voices keep their state between calls; their control
+// Renders several voices at once, each in one lane of a vector (eight lanes with AVX2, four
+// otherwise), with the very bits that each voice's own nextSample gives. The voices keep their state between calls; their control
 // updates and bubble starts run in the voices themselves.
 class VoiceGroup
 {
 public:
-    static constexpr int maxVoices = 4; // the lanes of an SSE2 vector
+    static constexpr int maxVoices = 8;
     static constexpr int maxSamples = 256;
 
     // Renders numSamples (1 to maxSamples) of each of numVoices (1 to maxVoices) active voices.
@@ -24,13 +24,16 @@ public:
     float sample (int lane, int index) const noexcept { return output[index][lane]; }
 
 private:
+    template <int width>
     struct Lanes;
 
-    void renderLanes (Voice* const* voices, int numVoices, int numSamples) noexcept;
-    void renderWithAvx (Voice* const* voices, int numVoices, int numSamples) noexcept;
-    void renderWithSse2 (Voice* const* voices, int numVoices, int numSamples) noexcept;
+    template <int width>
+    void renderLanes (Voice* const* voices, int numVoices, int numSamples, int firstLane) noexcept;
+    void renderEightWithAvx2 (Voice* const* voices, int numVoices, int numSamples) noexcept;
+    void renderFourWithAvx (Voice* const* voices, int numVoices, int numSamples, int firstLane) noexcept;
+    void renderFourWithSse2 (Voice* const* voices, int numVoices, int numSamples, int firstLane) noexcept;
 
-    alignas (16) float output[maxSamples][maxVoices];
+    alignas (32) float output[maxSamples][maxVoices];
     int producedSamples[maxVoices];
 };
 
