@@ -50,6 +50,12 @@ namespace
                 parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     }
 
+    Score noteScoreFor (const TuutomatProcessor& processor, const RenderOptions& options)
+    {
+        const auto length = std::min (processor.apvts.getRawParameterValue ("length")->load(), tuut::kEndlessLength);
+        return oneNoteScore (*options.note, options.velocity.value_or (100), options.holdSeconds.value_or (length));
+    }
+
     struct Target
     {
         juce::File wav, state; // state: none without state files
@@ -85,8 +91,7 @@ juce::Result scoreFor (const TuutomatProcessor& processor, const RenderOptions& 
     if (! options.note.has_value())
         return loadScore (options.midiFile, score);
 
-    const auto length = std::min (processor.apvts.getRawParameterValue ("length")->load(), tuut::kEndlessLength);
-    score = oneNoteScore (*options.note, options.velocity.value_or (100), options.holdSeconds.value_or (length));
+    score = noteScoreFor (processor, options);
     return juce::Result::ok();
 }
 
@@ -119,10 +124,7 @@ juce::Result renderVariations (const RenderOptions& options, const juce::Array<j
 
         applyVariation (drawVariation (seed, number, pinned), *processor);
 
-        if (options.note.has_value())
-            scoreFor (*processor, options, item.score);
-        else
-            item.score = midiScore;
+        item.score = options.note.has_value() ? noteScoreFor (*processor, options) : midiScore;
 
         const auto target = targetOf (options, pattern, number);
         item.wavFile = target.wav;
