@@ -68,7 +68,8 @@ struct RefusedCase
     std::function<bool (const RenderOutput&)> prepare; // makes "out" and whatever it needs in the folder
     juce::StringArray arguments;                 // the output and further options; --midi is the song
     const char* says;
-    bool needsRoot = false;
+    bool asRoot = false; // for devices, which only root can make
+    bool asUser = false; // for permissions, which root passes
 };
 
 // Nothing in the folder changes: not the node, not an input, and no temporary file stays
@@ -93,11 +94,14 @@ TEST_F (RenderOutput, RefusesToReplaceAnythingButARegularFile)
           { "--out", "out", "--force", "--state", "out" }, "it is the input file" },
         { "a file in a missing folder", {}, { "--out", "missing/out.wav" }, "its folder does not exist" },
         { "a path through a file", {}, { "--out", "song.mid/out.wav" }, "Not a directory" },
+        { "a folder without write permission", [] (auto& t) { return t.file ("locked").createDirectory().wasOk()
+                                                                   && chmod (t.path ("locked").toRawUTF8(), 0500) == 0; },
+          { "--out", "locked/out.wav" }, "Permission denied", false, true },
     };
 
     for (const auto& refused : cases)
     {
-        if (refused.needsRoot && geteuid() != 0)
+        if ((refused.asRoot && geteuid() != 0) || (refused.asUser && geteuid() == 0))
             continue;
 
         TearDown();

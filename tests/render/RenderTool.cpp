@@ -243,7 +243,9 @@ Wav RenderTool::read (const juce::File& wavFile)
 {
     Wav wav;
     juce::WavAudioFormat format;
-    std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (wavFile.createInputStream().release(), true));
+    auto stream = wavFile.createInputStream(); // the format's reader takes no null stream
+    std::unique_ptr<juce::AudioFormatReader> reader (stream != nullptr ? format.createReaderFor (stream.release(), true)
+                                                                       : nullptr);
 
     if (reader == nullptr)
     {
