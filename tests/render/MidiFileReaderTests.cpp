@@ -83,10 +83,7 @@ juce::MemoryBlock randomFile (juce::Random& random, int numTracks, short timeFor
         file.addTrack (events);
     }
 
-    if (timeFormat > 0)
-        file.setTicksPerQuarterNote (timeFormat);
-    else
-        file.setSmpteTimeFormat (25, 40);
+    file.setTicksPerQuarterNote (timeFormat); // negative: frames a second and ticks a frame
 
     juce::MemoryOutputStream out;
     file.writeTo (out, 1);
@@ -95,11 +92,12 @@ juce::MemoryBlock randomFile (juce::Random& random, int numTracks, short timeFor
 
 TEST (MidiFileReader, GivesTheEventsTimesAndOrderOfJucesReader)
 {
+    constexpr short smpte25Frames40Ticks = (short) 0xe728;
     juce::Random random (12);
 
     for (int i = 0; i < 60; ++i)
     {
-        const auto data = randomFile (random, 1 + i % 6, i % 10 == 9 ? -1 : (short) (i % 2 == 0 ? 480 : 96));
+        const auto data = randomFile (random, 1 + i % 6, i % 10 == 9 ? smpte25Frames40Ticks : (short) (i % 2 == 0 ? 480 : 96));
         const auto expected = readWithJuce (data);
         render::Score score;
 

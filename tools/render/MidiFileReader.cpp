@@ -167,7 +167,8 @@ namespace
 
     void endRestartedNotes (const std::vector<Event>& track, std::vector<Event>& events)
     {
-        std::array<std::array<bool, 128>, 16> sounding {};
+        // Indexed by the whole byte: a file can hold note numbers above 127, which JUCE takes too
+        std::array<std::array<bool, 256>, 16> sounding {};
 
         for (const auto& event : track)
         {

@@ -4,6 +4,7 @@
 #include <tools/render/NumberText.h>
 #include <tools/render/RenderOptions.h>
 #include <tools/render/Renderer.h>
+#include <tools/render/Score.h>
 #include <tools/render/Variation.h>
 
 #include <functional>
@@ -298,7 +299,8 @@ juce::String helpText (const juce::AudioProcessor& processor)
            "WAV file, or into N variations of the sound. The same input always gives the same file.\n"
            "\n"
            "Options:\n"
-           "  --midi FILE       the MIDI file to render\n"
+           "  --midi FILE       the MIDI file to render (at most "
+           + juce::String (maxMidiFileMegabytes) + " MB)\n"
            "  --note NOTE       render one note instead: a name as the editor's keyboard shows it, with\n"
            "                    sharps and C4 as middle C (C3, F#2, C-1 to G9), or a MIDI note number 0 to 127\n"
            "  --velocity V      the note's velocity, 0 to 127 (default 100)\n"

@@ -18,14 +18,13 @@ juce::Result loadScore (const juce::File& file, Score& score)
     if (! stream.openedOk())
         return juce::Result::fail ("cannot read MIDI file " + name + ": " + stream.getStatus().getErrorMessage());
 
-    // MIDI files of music are far smaller; the limit keeps a device or a stray large file from
-    // filling the memory
-    constexpr size_t maxBytes = 16 << 20;
+    constexpr auto maxBytes = maxMidiFileMegabytes << 20;
     juce::MemoryBlock data;
     stream.readIntoMemoryBlock (data, (ssize_t) maxBytes + 1);
 
     if (data.getSize() > maxBytes)
-        return juce::Result::fail ("cannot read MIDI file " + name + ": it is larger than 16 MB");
+        return juce::Result::fail ("cannot read MIDI file " + name + ": it is larger than "
+                                   + juce::String (maxMidiFileMegabytes) + " MB");
 
     return readScore (data.getData(), data.getSize(), name, score);
 }

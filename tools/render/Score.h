@@ -11,6 +11,10 @@ struct Score
     double endSeconds = 0.0; // the time of the last event, meta events included
 };
 
+// MIDI files of music are far smaller; the limit keeps a device or a stray large file from filling
+// the memory
+constexpr size_t maxMidiFileMegabytes = 16;
+
 // Reads a type 0 or type 1 file; the error says what is wrong with it in one line
 juce::Result loadScore (const juce::File& file, Score& score);
 
