@@ -160,25 +160,25 @@ __attribute__ ((target ("avx2,fma"))) __m256d quad (const DoubleLanes& x) noexce
 __m128 detail::sinPlain (__m128 y) noexcept
 {
     using namespace detail;
-    const auto& k = inMemory (sinLanes);
-    const auto magnitude = _mm_andnot_si128 (bitsOf (k.signBit), bitsOf (y));
+    const auto& c = inMemory (sinLanes);
+    const auto magnitude = _mm_andnot_si128 (bitsOf (c.signBit), bitsOf (y));
 
-    const auto sinOrCos = [&k] (__m128d x, __m128i n, __m128i odd)
+    const auto sinOrCos = [&c] (__m128d x, __m128i n, __m128i odd)
     {
-        const auto r = _mm_sub_pd (x, _mm_mul_pd (_mm_cvtepi32_pd (n), pair (k.halfPi)));
+        const auto r = _mm_sub_pd (x, _mm_mul_pd (_mm_cvtepi32_pd (n), pair (c.halfPi)));
         const auto r2 = _mm_mul_pd (r, r);
 
         const auto r3 = _mm_mul_pd (r2, r);
-        const auto sinUpper = _mm_add_pd (_mm_mul_pd (r2, pair (k.s3)), pair (k.s2));
+        const auto sinUpper = _mm_add_pd (_mm_mul_pd (r2, pair (c.s3)), pair (c.s2));
         const auto r7 = _mm_mul_pd (r3, r2);
-        const auto sinLower = _mm_add_pd (_mm_mul_pd (r3, pair (k.s1)), r);
+        const auto sinLower = _mm_add_pd (_mm_mul_pd (r3, pair (c.s1)), r);
         const auto sine = _mm_add_pd (_mm_mul_pd (sinUpper, r7), sinLower);
 
         const auto r4 = _mm_mul_pd (r2, r2);
-        const auto cosUpper = _mm_add_pd (_mm_mul_pd (r2, pair (k.c4)), pair (k.c3));
-        const auto cosLowest = _mm_add_pd (_mm_mul_pd (r2, pair (k.c1)), pair (k.c0));
+        const auto cosUpper = _mm_add_pd (_mm_mul_pd (r2, pair (c.c4)), pair (c.c3));
+        const auto cosLowest = _mm_add_pd (_mm_mul_pd (r2, pair (c.c1)), pair (c.c0));
         const auto r6 = _mm_mul_pd (r4, r2);
-        const auto cosLower = _mm_add_pd (_mm_mul_pd (r4, pair (k.c2)), cosLowest);
+        const auto cosLower = _mm_add_pd (_mm_mul_pd (r4, pair (c.c2)), cosLowest);
         const auto cosine = _mm_add_pd (_mm_mul_pd (cosUpper, r6), cosLower);
 
         const auto pick = _mm_castsi128_pd (odd);
@@ -187,50 +187,50 @@ __m128 detail::sinPlain (__m128 y) noexcept
 
     const auto low = _mm_cvtps_pd (y);
     const auto high = _mm_cvtps_pd (_mm_movehl_ps (y, y));
-    const auto scaledLow = _mm_cvttpd_epi32 (_mm_mul_pd (low, pair (k.twoOverPi)));
-    const auto scaledHigh = _mm_cvttpd_epi32 (_mm_mul_pd (high, pair (k.twoOverPi)));
-    const auto n = _mm_srai_epi32 (_mm_add_epi32 (_mm_unpacklo_epi64 (scaledLow, scaledHigh), k.rounding), 24);
-    const auto odd = _mm_cmpeq_epi32 (_mm_and_si128 (n, k.one), k.one);
+    const auto scaledLow = _mm_cvttpd_epi32 (_mm_mul_pd (low, pair (c.twoOverPi)));
+    const auto scaledHigh = _mm_cvttpd_epi32 (_mm_mul_pd (high, pair (c.twoOverPi)));
+    const auto n = _mm_srai_epi32 (_mm_add_epi32 (_mm_unpacklo_epi64 (scaledLow, scaledHigh), c.rounding), 24);
+    const auto odd = _mm_cmpeq_epi32 (_mm_and_si128 (n, c.one), c.one);
 
     const auto lowResult = sinOrCos (low, n, _mm_unpacklo_epi32 (odd, odd));
     const auto highResult = sinOrCos (high, _mm_shuffle_epi32 (n, _MM_SHUFFLE (1, 0, 3, 2)), _mm_unpackhi_epi32 (odd, odd));
     auto result = _mm_movelh_ps (lowResult, highResult);
-    result = _mm_xor_ps (result, floatsWithBits (_mm_slli_epi32 (_mm_and_si128 (n, k.two), 30)));
-    result = select (_mm_cmplt_epi32 (magnitude, k.tinyBelow), y, result);
+    result = _mm_xor_ps (result, floatsWithBits (_mm_slli_epi32 (_mm_and_si128 (n, c.two), 30)));
+    result = select (_mm_cmplt_epi32 (magnitude, c.tinyBelow), y, result);
 
-    const auto largeLanes = _mm_movemask_ps (_mm_castsi128_ps (_mm_cmpgt_epi32 (magnitude, k.beforeFastBelow)));
+    const auto largeLanes = _mm_movemask_ps (_mm_castsi128_ps (_mm_cmpgt_epi32 (magnitude, c.beforeFastBelow)));
     return largeLanes == 0 ? result : withLargeLanes<false> (y, result, largeLanes);
 }
 
 __attribute__ ((target ("avx2,fma"))) __m128 detail::sinFused (__m128 y) noexcept
 {
     using namespace detail;
-    const auto& k = inMemory (sinLanes);
-    const auto magnitude = _mm_andnot_si128 (bitsOf (k.signBit), bitsOf (y));
+    const auto& c = inMemory (sinLanes);
+    const auto magnitude = _mm_andnot_si128 (bitsOf (c.signBit), bitsOf (y));
 
     const auto x = _mm256_cvtps_pd (y);
-    const auto scaled = _mm256_cvttpd_epi32 (_mm256_mul_pd (x, quad (k.twoOverPi)));
-    const auto n = _mm_srai_epi32 (_mm_add_epi32 (scaled, k.rounding), 24);
-    const auto r = _mm256_fnmadd_pd (_mm256_cvtepi32_pd (n), quad (k.halfPi), x);
+    const auto scaled = _mm256_cvttpd_epi32 (_mm256_mul_pd (x, quad (c.twoOverPi)));
+    const auto n = _mm_srai_epi32 (_mm_add_epi32 (scaled, c.rounding), 24);
+    const auto r = _mm256_fnmadd_pd (_mm256_cvtepi32_pd (n), quad (c.halfPi), x);
     const auto r2 = _mm256_mul_pd (r, r);
 
     const auto r3 = _mm256_mul_pd (r2, r);
-    const auto sinUpper = _mm256_fmadd_pd (r2, quad (k.s3), quad (k.s2));
+    const auto sinUpper = _mm256_fmadd_pd (r2, quad (c.s3), quad (c.s2));
     const auto r7 = _mm256_mul_pd (r3, r2);
-    const auto sine = _mm256_fmadd_pd (sinUpper, r7, _mm256_fmadd_pd (r3, quad (k.s1), r));
+    const auto sine = _mm256_fmadd_pd (sinUpper, r7, _mm256_fmadd_pd (r3, quad (c.s1), r));
 
     const auto r4 = _mm256_mul_pd (r2, r2);
-    const auto cosUpper = _mm256_fmadd_pd (r2, quad (k.c4), quad (k.c3));
-    const auto cosLowest = _mm256_fmadd_pd (r2, quad (k.c1), quad (k.c0));
+    const auto cosUpper = _mm256_fmadd_pd (r2, quad (c.c4), quad (c.c3));
+    const auto cosLowest = _mm256_fmadd_pd (r2, quad (c.c1), quad (c.c0));
     const auto r6 = _mm256_mul_pd (r4, r2);
-    const auto cosine = _mm256_fmadd_pd (cosUpper, r6, _mm256_fmadd_pd (r4, quad (k.c2), cosLowest));
+    const auto cosine = _mm256_fmadd_pd (cosUpper, r6, _mm256_fmadd_pd (r4, quad (c.c2), cosLowest));
 
     const auto odd = _mm256_castsi256_pd (_mm256_cvtepi32_epi64 (_mm_slli_epi32 (n, 31)));
     auto result = _mm256_cvtpd_ps (_mm256_blendv_pd (sine, cosine, odd));
-    result = _mm_xor_ps (result, floatsWithBits (_mm_slli_epi32 (_mm_and_si128 (n, k.two), 30)));
-    result = _mm_blendv_ps (result, y, _mm_castsi128_ps (_mm_cmplt_epi32 (magnitude, k.tinyBelow)));
+    result = _mm_xor_ps (result, floatsWithBits (_mm_slli_epi32 (_mm_and_si128 (n, c.two), 30)));
+    result = _mm_blendv_ps (result, y, _mm_castsi128_ps (_mm_cmplt_epi32 (magnitude, c.tinyBelow)));
 
-    const auto largeLanes = _mm_movemask_ps (_mm_castsi128_ps (_mm_cmpgt_epi32 (magnitude, k.beforeFastBelow)));
+    const auto largeLanes = _mm_movemask_ps (_mm_castsi128_ps (_mm_cmpgt_epi32 (magnitude, c.beforeFastBelow)));
     return largeLanes == 0 ? result : withLargeLanes<true> (y, result, largeLanes);
 }
 

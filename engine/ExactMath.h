@@ -2,14 +2,15 @@
 
 // tanh, expm1 and sin in single precision that return exactly what this system's C library
 // (GNU libc 2.36 on x86-64) returns from tanhf, expm1f and sinf: the same bits for every float,
-// NaN payloads, infinities, subnormals and -0 included, in round-to-nearest with or without
-// flush-to-zero and denormals-are-zero. Each comes as a scalar function and as one for the four
-// lanes of an SSE2 vector, which costs a third to a half of the library's instructions per value.
+// NaN payloads, infinities, subnormals and -0 included, in round-to-nearest with flush-to-zero
+// and denormals-are-zero both off or both on (as on the audio thread). Each comes as a scalar
+// function and as one for the four lanes of an SSE2 vector, which costs a third to a half of the
+// library's instructions per value.
 //
 // They repeat the library's algorithms operation for operation: tanhf and expm1f are fdlibm's
 // single-precision ones, sinf evaluates its polynomials in double precision. The library runs a
 // build of sinf with fused multiply-adds on processors with FMA and AVX2 and a plain one
-// elsewhere (or when GLIBC_TUNABLES switches those features off); sin () reads the library's
+// elsewhere (or when GLIBC_TUNABLES switches those features off); sin reads the library's
 // feature flags and follows it. The lanes run in AVX encoding where AVX is on, with the same
 // operations. tests/engine/ExactMathTests.cpp compares all 2^32 inputs with the library, on both
 // paths.
@@ -182,51 +183,51 @@ namespace detail
 
     // expm1 of four lanes without the cases that tanh never meets: NaN, infinities, overflow and
     // the -1 from -27 ln2 down. Each lane takes the path of the scalar function.
-    [[gnu::always_inline]] inline __m128 expm1OfFiniteLanes (__m128 x, __m128i magnitude, __m128i negative, const Expm1Lanes& k) noexcept
+    [[gnu::always_inline]] inline __m128 expm1OfFiniteLanes (__m128 x, __m128i magnitude, __m128i negative, const Expm1Lanes& c) noexcept
     {
-        const auto plusMinusHalf = _mm_or_ps (k.half, _mm_and_ps (k.signBit, x));
-        const auto roundedK = _mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (k.invLn2, x), plusMinusHalf));
-        const auto plusMinusOne = _mm_or_si128 (k.intOne, negative);
-        const auto n = _mm_and_si128 (_mm_cmpgt_epi32 (magnitude, k.reduceAbove),
-                                      select (_mm_cmpgt_epi32 (magnitude, k.beforeOneLn2Below), roundedK, plusMinusOne));
+        const auto plusMinusHalf = _mm_or_ps (c.half, _mm_and_ps (c.signBit, x));
+        const auto roundedK = _mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (c.invLn2, x), plusMinusHalf));
+        const auto plusMinusOne = _mm_or_si128 (c.intOne, negative);
+        const auto k = _mm_and_si128 (_mm_cmpgt_epi32 (magnitude, c.reduceAbove),
+                                      select (_mm_cmpgt_epi32 (magnitude, c.beforeOneLn2Below), roundedK, plusMinusOne));
 
-        const auto nf = _mm_cvtepi32_ps (n);
-        const auto hi = _mm_sub_ps (x, _mm_mul_ps (nf, k.ln2Hi));
-        const auto lo = _mm_mul_ps (nf, k.ln2Lo);
+        const auto kf = _mm_cvtepi32_ps (k);
+        const auto hi = _mm_sub_ps (x, _mm_mul_ps (kf, c.ln2Hi));
+        const auto lo = _mm_mul_ps (kf, c.ln2Lo);
         const auto r = _mm_sub_ps (hi, lo);
         const auto correction = _mm_sub_ps (_mm_sub_ps (hi, r), lo);
 
-        const auto halfR = _mm_mul_ps (k.half, r);
+        const auto halfR = _mm_mul_ps (c.half, r);
         const auto halfRSquared = _mm_mul_ps (r, halfR);
-        auto r1 = _mm_add_ps (_mm_mul_ps (halfRSquared, k.q5), k.q4);
-        r1 = _mm_add_ps (_mm_mul_ps (r1, halfRSquared), k.q3);
-        r1 = _mm_add_ps (_mm_mul_ps (r1, halfRSquared), k.q2);
-        r1 = _mm_add_ps (_mm_mul_ps (r1, halfRSquared), k.q1);
-        r1 = _mm_add_ps (_mm_mul_ps (r1, halfRSquared), k.one);
-        const auto t = _mm_sub_ps (k.three, _mm_mul_ps (r1, halfR));
-        auto e = _mm_mul_ps (_mm_div_ps (_mm_sub_ps (r1, t), _mm_sub_ps (k.six, _mm_mul_ps (r, t))), halfRSquared);
-        const auto forNZero = _mm_sub_ps (r, _mm_sub_ps (_mm_mul_ps (r, e), halfRSquared));
+        auto r1 = _mm_add_ps (_mm_mul_ps (halfRSquared, c.q5), c.q4);
+        r1 = _mm_add_ps (_mm_mul_ps (r1, halfRSquared), c.q3);
+        r1 = _mm_add_ps (_mm_mul_ps (r1, halfRSquared), c.q2);
+        r1 = _mm_add_ps (_mm_mul_ps (r1, halfRSquared), c.q1);
+        r1 = _mm_add_ps (_mm_mul_ps (r1, halfRSquared), c.one);
+        const auto t = _mm_sub_ps (c.three, _mm_mul_ps (r1, halfR));
+        auto e = _mm_mul_ps (_mm_div_ps (_mm_sub_ps (r1, t), _mm_sub_ps (c.six, _mm_mul_ps (r, t))), halfRSquared);
+        const auto forKZero = _mm_sub_ps (r, _mm_sub_ps (_mm_mul_ps (r, e), halfRSquared));
 
         e = _mm_sub_ps (_mm_sub_ps (_mm_mul_ps (r, _mm_sub_ps (e, correction)), correction), halfRSquared);
-        const auto forNMinusOne = _mm_sub_ps (_mm_mul_ps (k.half, _mm_sub_ps (r, e)), k.half);
+        const auto forKMinusOne = _mm_sub_ps (_mm_mul_ps (c.half, _mm_sub_ps (r, e)), c.half);
         const auto rMinusE = _mm_sub_ps (r, e);
-        const auto forNOne = select (_mm_cmplt_ps (r, k.minusQuarter),
-                                     _mm_mul_ps (k.minusTwo, _mm_sub_ps (e, _mm_add_ps (r, k.half))),
-                                     _mm_add_ps (_mm_add_ps (rMinusE, rMinusE), k.one));
+        const auto forKOne = select (_mm_cmplt_ps (r, c.minusQuarter),
+                                     _mm_mul_ps (c.minusTwo, _mm_sub_ps (e, _mm_add_ps (r, c.half))),
+                                     _mm_add_ps (_mm_add_ps (rMinusE, rMinusE), c.one));
 
         const auto eMinusR = _mm_sub_ps (e, r);
-        const auto powerBelowOne = powerOfTwoBelowOne (n, k.exponentBias);
-        const auto nOutside = _mm_or_si128 (_mm_cmplt_epi32 (n, k.intMinusOne), _mm_cmpgt_epi32 (n, k.k56));
-        const auto oneOrJustBelow = select (nOutside, k.one, _mm_sub_ps (k.one, powerBelowOne));
-        const auto fromOne = scaled (_mm_sub_ps (oneOrJustBelow, eMinusR), n);
-        const auto forNLarge = scaled (_mm_add_ps (_mm_sub_ps (r, _mm_add_ps (e, powerBelowOne)), k.one), n);
+        const auto powerBelowOne = powerOfTwoBelowOne (k, c.exponentBias);
+        const auto kOutside = _mm_or_si128 (_mm_cmplt_epi32 (k, c.intMinusOne), _mm_cmpgt_epi32 (k, c.k56));
+        const auto oneOrJustBelow = select (kOutside, c.one, _mm_sub_ps (c.one, powerBelowOne));
+        const auto fromOne = scaled (_mm_sub_ps (oneOrJustBelow, eMinusR), k);
+        const auto forKLarge = scaled (_mm_add_ps (_mm_sub_ps (r, _mm_add_ps (e, powerBelowOne)), c.one), k);
 
-        auto result = select (_mm_cmplt_epi32 (n, k.k23), fromOne, forNLarge);
-        result = select (nOutside, _mm_sub_ps (fromOne, k.one), result);
-        result = select (_mm_cmpeq_epi32 (n, k.intOne), forNOne, result);
-        result = select (_mm_cmpeq_epi32 (n, k.intMinusOne), forNMinusOne, result);
-        result = select (_mm_cmpeq_epi32 (n, _mm_setzero_si128()), forNZero, result);
-        return select (_mm_cmplt_epi32 (magnitude, k.tinyBelow), _mm_sub_ps (x, opaqueZeros()), result);
+        auto result = select (_mm_cmplt_epi32 (k, c.k23), fromOne, forKLarge);
+        result = select (kOutside, _mm_sub_ps (fromOne, c.one), result);
+        result = select (_mm_cmpeq_epi32 (k, c.intOne), forKOne, result);
+        result = select (_mm_cmpeq_epi32 (k, c.intMinusOne), forKMinusOne, result);
+        result = select (_mm_cmpeq_epi32 (k, _mm_setzero_si128()), forKZero, result);
+        return select (_mm_cmplt_epi32 (magnitude, c.tinyBelow), _mm_sub_ps (x, opaqueZeros()), result);
     }
 }
 
@@ -335,34 +336,34 @@ namespace detail
 {
     [[gnu::always_inline]] inline __m128 expm1OfLanes (__m128 x) noexcept
     {
-        const auto& k = inMemory (expm1Lanes);
-        const auto magnitude = _mm_andnot_si128 (bitsOf (k.signBit), bitsOf (x));
+        const auto& c = inMemory (expm1Lanes);
+        const auto magnitude = _mm_andnot_si128 (bitsOf (c.signBit), bitsOf (x));
         const auto negative = _mm_srai_epi32 (bitsOf (x), 31);
 
-        auto result = expm1OfFiniteLanes (x, magnitude, negative, k);
-        result = select (_mm_and_si128 (negative, _mm_cmpgt_epi32 (magnitude, k.minusOneFrom)), k.minusOne, result);
-        result = select (_mm_andnot_si128 (negative, _mm_cmpgt_epi32 (magnitude, k.overflowFrom)), k.infinity, result);
-        return select (_mm_cmpgt_epi32 (magnitude, k.infinityBits), _mm_add_ps (x, x), result);
+        auto result = expm1OfFiniteLanes (x, magnitude, negative, c);
+        result = select (_mm_and_si128 (negative, _mm_cmpgt_epi32 (magnitude, c.minusOneFrom)), c.minusOne, result);
+        result = select (_mm_andnot_si128 (negative, _mm_cmpgt_epi32 (magnitude, c.overflowFrom)), c.infinity, result);
+        return select (_mm_cmpgt_epi32 (magnitude, c.infinityBits), _mm_add_ps (x, x), result);
     }
 
     [[gnu::always_inline]] inline __m128 tanhOfLanes (__m128 x) noexcept
     {
-        const auto& k = inMemory (tanhLanes);
-        const auto signBit = _mm_and_ps (k.signBit, x);
+        const auto& c = inMemory (tanhLanes);
+        const auto signBit = _mm_and_ps (c.signBit, x);
         const auto a = _mm_xor_ps (signBit, x);
         const auto magnitude = bitsOf (a);
-        const auto fromOne = _mm_cmpgt_epi32 (magnitude, k.belowOne);
+        const auto fromOne = _mm_cmpgt_epi32 (magnitude, c.belowOne);
 
-        const auto argument = select (fromOne, _mm_add_ps (a, a), _mm_mul_ps (k.minusTwo, a));
-        const auto t = expm1OfFiniteLanes (argument, bitsOf (_mm_andnot_ps (k.signBit, argument)), _mm_srai_epi32 (bitsOf (argument), 31),
+        const auto argument = select (fromOne, _mm_add_ps (a, a), _mm_mul_ps (c.minusTwo, a));
+        const auto t = expm1OfFiniteLanes (argument, bitsOf (_mm_andnot_ps (c.signBit, argument)), _mm_srai_epi32 (bitsOf (argument), 31),
                                            inMemory (expm1Lanes));
-        const auto quotient = _mm_div_ps (select (fromOne, k.two, _mm_xor_ps (k.signBit, t)), _mm_add_ps (t, k.two));
-        auto z = select (fromOne, _mm_sub_ps (k.one, quotient), quotient);
-        z = select (_mm_cmpgt_epi32 (magnitude, k.belowOneFrom), k.one, z);
+        const auto quotient = _mm_div_ps (select (fromOne, c.two, _mm_xor_ps (c.signBit, t)), _mm_add_ps (t, c.two));
+        auto z = select (fromOne, _mm_sub_ps (c.one, quotient), quotient);
+        z = select (_mm_cmpgt_epi32 (magnitude, c.belowOneFrom), c.one, z);
 
         auto result = _mm_xor_ps (z, signBit);
-        result = select (_mm_cmplt_epi32 (magnitude, k.tinyBelow), _mm_mul_ps (x, _mm_add_ps (k.one, x)), result);
-        return select (_mm_cmpgt_epi32 (magnitude, k.infinityBits), _mm_add_ps (x, x), result);
+        result = select (_mm_cmplt_epi32 (magnitude, c.tinyBelow), _mm_mul_ps (x, _mm_add_ps (c.one, x)), result);
+        return select (_mm_cmpgt_epi32 (magnitude, c.infinityBits), _mm_add_ps (x, x), result);
     }
 
     // The same code in AVX's three-operand form, which saves most register copies.
