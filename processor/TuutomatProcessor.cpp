@@ -5,17 +5,16 @@
 
 #include <editor/TuutomatEditor.h>
 
+#include <engine/SoftClip.h>
+
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
 namespace
 {
-
-// tanhf rounds to exactly ±1 beyond |x| ≈ 9; the largest float below 1 keeps every sample off
-// full scale.
-constexpr float peakSample = 0.99999994f;
 
 // Enough for thousands of short events in one block; the buffer never shrinks once grown.
 constexpr size_t reservedMidiBytes = 64 * 1024;
@@ -247,13 +246,17 @@ void TuutomatProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
 
     // tanh is the only limiter: no sample reaches ±1
     auto* const* channels = buffer.getArrayOfWritePointers();
+    std::array<float, 256> gains;
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int start = 0; start < numSamples; start += (int) gains.size())
     {
-        const auto gain = outputGain.getNextValue();
+        const auto count = std::min ((int) gains.size(), numSamples - start);
+
+        for (int i = 0; i < count; ++i)
+            gains[(size_t) i] = outputGain.getNextValue();
 
         for (int channel = 0; channel < numChannels; ++channel)
-            channels[channel][i] = std::clamp (std::tanh (channels[channel][i] * gain), -peakSample, peakSample);
+            tuut::softClip (channels[channel] + start, gains.data(), count);
     }
 
     midiMessages.clear();

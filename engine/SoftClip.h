@@ -1,0 +1,14 @@
+#pragma once
+
+namespace tuut
+{
+
+// tanhf rounds to exactly ±1 beyond |x| ≈ 9; the largest float below 1 keeps every sample off
+// full scale.
+inline constexpr float kPeakSample = 0.99999994f;
+
+// The output stage: samples[i] ← tanh (samples[i] × gains[i]), limited to ±kPeakSample, with the
+// C library's tanhf bits, four samples at a time.
+void softClip (float* samples, const float* gains, int numSamples) noexcept;
+
+} // namespace tuut
