@@ -129,11 +129,8 @@ check "lv2_validate finds nothing but the choices' lv2:enumeration" test -z "$un
 [ -z "$unexpected" ] || { echo "unexpected lv2_validate output:"; echo "$unexpected"; }
 
 # --- jalv on a dummy JACK server plays notes ------------------------------------------------------
-export JACK_DEFAULT_SERVER=tuutomat-test-$$
 export JACK_NO_AUDIO_RESERVATION=1
 export JACK_NO_START_SERVER=1
-jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 > "$work/jackd.log" 2>&1 &
-pids+=($!)
 
 wait_for_port() # PORT
 {
@@ -143,7 +140,28 @@ wait_for_port() # PORT
     done
     return 1
 }
-check "the dummy JACK server runs" wait_for_port system:playback_1
+
+# JACK keeps at most eight servers in its registry in /dev/shm, and frees the slot of a server
+# that died without cleaning up only for a server of the same name: so the name is one of
+# eight, the first not in use by a live server, and a run killed outright leaks no slot.
+start_jack_server()
+{
+    local number pid
+    for number in $(seq 8); do
+        export JACK_DEFAULT_SERVER=tuutomat-test-$number
+        jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 > "$work/jackd.log" 2>&1 &
+        pid=$!
+        # Another test's server of this name answers too: ours must still live after it
+        if wait_for_port system:playback_1 && sleep 0.5 && kill -0 "$pid" 2>/dev/null; then
+            pids+=("$pid")
+            return 0
+        fi
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    return 1
+}
+check "the dummy JACK server runs" start_jack_server
 
 # jalv reads commands from stdin and quits at its end: give it one that stays open
 mkfifo "$work/jalv-input"

@@ -21,9 +21,10 @@ expect_refusal() # DESCRIPTION ENV-ARGUMENTS...
 }
 
 expect_refusal "DISPLAY unset" -u DISPLAY
-# A display number no server uses, not even through an abstract socket (a server in a chroot)
-number=100
-while [ -e "/tmp/.X$number-lock" ] || grep -q "/tmp/.X11-unix/X$number\$" /proc/net/unix; do number=$((number + 1)); done
-expect_refusal "DISPLAY=:$number without a server" DISPLAY=":$number"
+# A display over TCP, where X servers do not listen by default (so none that another test starts
+# meanwhile answers): a port with no listener
+number=50
+while grep -qi ":$(printf '%04X' $((6000 + number))) 00000000:0000 0A" /proc/net/tcp; do number=$((number + 1)); done
+expect_refusal "DISPLAY=127.0.0.1:$number without a server" DISPLAY="127.0.0.1:$number"
 
 [ "$failures" -eq 0 ]
