@@ -2,6 +2,7 @@
 # Builds everything and runs every test: the Release tree, then the ASan and the TSan tree. Runs
 # every tree even when one fails, then names each failure; exits non-zero if there was any.
 # Without a locale, as on a fresh machine: a test that needs one sets its own.
+# TUUTOMAT_FRESH_MACHINE=1 adds scripts/fresh-machine-test.sh (root, network, a few minutes).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 unset LANG LANGUAGE
@@ -22,6 +23,7 @@ step "Release build" scripts/build.sh -j "$jobs" \
     && step "Release tests" ctest --test-dir build --output-on-failure -j "$jobs"
 step "ASan tree" scripts/sanitize.sh asan
 step "TSan tree" scripts/sanitize.sh tsan
+[ "${TUUTOMAT_FRESH_MACHINE:-0}" != 1 ] || step "Fresh machine" scripts/fresh-machine-test.sh
 
 echo
 if [ ${#failures[@]} -ne 0 ]; then
