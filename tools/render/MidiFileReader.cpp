@@ -56,12 +56,6 @@ namespace
         juce::MidiMessage message;
     };
 
-    // What is wrong with one track, for the error line
-    struct TrackError
-    {
-        juce::String reason;
-    };
-
     // The status byte and the message's bytes after the length, as the message goes out
     juce::MidiMessage systemExclusive (const juce::uint8* data, size_t length)
     {
@@ -70,20 +64,21 @@ namespace
         return juce::MidiMessage (bytes.data(), (int) bytes.size(), 0.0);
     }
 
-    std::optional<TrackError> readTrack (Bytes track, std::vector<Event>& events)
+    // Gives what is wrong with the track, if anything
+    std::optional<juce::String> readTrack (Bytes track, std::vector<Event>& events)
     {
         juce::int64 tick = 0;
         juce::uint8 runningStatus = 0;
 
         const auto needs = [&track] (size_t count) { return track.remaining() >= count; };
-        const auto endsInside = TrackError { "ends inside an event" };
+        const auto endsInside = juce::String ("ends inside an event");
 
         while (track.remaining() > 0)
         {
             const auto delta = track.readVariableLength();
 
             if (! delta.has_value())
-                return TrackError { needs (4) ? "has a time longer than four bytes" : "ends inside an event's time" };
+                return needs (4) ? "has a time longer than four bytes" : "ends inside an event's time";
 
             tick += *delta;
 
@@ -96,7 +91,7 @@ namespace
             if (status < 0x80)
             {
                 if (runningStatus == 0)
-                    return TrackError { "has an event without a status byte (running status before any status)" };
+                    return "has an event without a status byte (running status before any status)";
 
                 status = runningStatus;
             }
@@ -111,10 +106,10 @@ namespace
                 const auto length = track.readVariableLength();
 
                 if (! type.has_value() || ! length.has_value())
-                    return needs (4) ? TrackError { "has a length longer than four bytes" } : endsInside;
+                    return needs (4) ? "has a length longer than four bytes" : endsInside;
 
                 if (! needs (*length))
-                    return TrackError { "has an event longer than the track" };
+                    return "has an event longer than the track";
 
                 track.skip (*length);
 
@@ -306,7 +301,7 @@ juce::Result readScore (const void* data, size_t size, const juce::String& name,
         std::vector<Event> trackEvents;
 
         if (const auto error = readTrack (chunk, trackEvents); error.has_value())
-            return juce::Result::fail (trackName + " " + error->reason);
+            return juce::Result::fail (trackName + " " + *error);
 
         sortTrack (trackEvents);
         endRestartedNotes (trackEvents, events);
