@@ -1,6 +1,7 @@
 // What the renderer writes to, and what it leaves behind when it fails or is stopped.
 
 #include <processor/TuutomatProcessor.h>
+#include <tools/render/OutputFile.h>
 
 #include "RenderTool.h"
 
@@ -195,6 +196,31 @@ TEST_F (RenderOutput, WritesRegularFilesAndThroughLinks)
         EXPECT_EQ (temporaryIn (names()), "") << written.what;
         EXPECT_EQ (temporaryIn (names ("sub")), "") << written.what;
     }
+}
+
+// Two writers of one new file: the first to commit wins, the second does not replace it, and
+// one that never commits leaves nothing
+TEST_F (RenderOutput, AFileThatAppearsMeanwhileIsNotReplaced)
+{
+    const auto write = [] (render::OutputFile& output, const char* text)
+    {
+        return output.createStream()->writeText (text, false, false, nullptr);
+    };
+
+    {
+        render::OutputFile first (file ("out.txt")), second (file ("out.txt")), abandoned (file ("other.txt"));
+
+        for (auto* output : { &first, &second, &abandoned })
+            ASSERT_TRUE (output->create (false).wasOk());
+
+        ASSERT_TRUE (write (first, "first") && write (second, "second") && write (abandoned, "lost"));
+
+        EXPECT_TRUE (first.commit().wasOk());
+        EXPECT_TRUE (second.commit().getErrorMessage().contains ("exists; use --force"));
+    }
+
+    EXPECT_EQ (names(), juce::StringArray ({ "out.txt", "song.mid" }));
+    EXPECT_EQ (file ("out.txt").loadFileAsString(), "first");
 }
 
 // The temporary file is hidden beside the target under a new random name each time, and goes when
