@@ -2,14 +2,6 @@
 
 #include <immintrin.h>
 
-#if __has_include(<sys/platform/x86.h>)
-    // The C library's view of the processor features, which its selectors use. The header is
-    // written for C, whose _Bool is C++'s bool.
-    #define _Bool bool
-    #include <sys/platform/x86.h>
-    #undef _Bool
-#endif
-
 namespace tuut::exact
 {
 namespace

@@ -20,6 +20,15 @@
 
 #include <emmintrin.h>
 
+#if __has_include(<sys/platform/x86.h>)
+    // The C library's view of the processor features (CPU_FEATURE_ACTIVE), which its selectors
+    // use; included here for every file of the engine, as the header is written for C, whose
+    // _Bool is C++'s bool.
+    #define _Bool bool
+    #include <sys/platform/x86.h>
+    #undef _Bool
+#endif
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
