@@ -169,6 +169,7 @@ void TuutomatProcessor::prepareToPlay (double sampleRate, int)
     blockMidi.ensureSize (reservedMidiBytes);
 
     updateParameters();
+    announceParametersToLv2Host();
 }
 
 void TuutomatProcessor::releaseResources()

@@ -51,6 +51,7 @@ private:
 
     void updateParameters();
     void applyReverb (juce::AudioBuffer<float>& buffer);
+    void announceParametersToLv2Host();
 
     FartSynthesiser synth;
     juce::Reverb reverb;

@@ -78,4 +78,19 @@ void TuutomatProcessor::setStateInformation (const void* data, int sizeInBytes)
     replaceNonFiniteValues (state, apvts);
     appendMissingParameters (state, apvts);
     apvts.replaceState (state);
+    announceParametersToLv2Host();
+}
+
+// The framework's LV2 wrapper answers no patch:Get and sends the host a patch:Set only for a
+// parameter that reports a change, so an LV2 host shows 0 for every parameter it has not set
+// itself. Each parameter therefore reports its value once where the wrapper listens: when the
+// wrapper prepares the processor (it does so once, right after it starts listening) and after
+// every state load, which leaves unchanged parameters silent. Other formats ask for the values.
+void TuutomatProcessor::announceParametersToLv2Host()
+{
+    if (wrapperType != wrapperType_LV2)
+        return;
+
+    for (auto* parameter : getParameters())
+        parameter->sendValueChangedMessageToListeners (parameter->getValue());
 }

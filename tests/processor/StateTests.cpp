@@ -597,3 +597,45 @@ namespace
         EXPECT_LT (usable, 3500);
     }
 }
+
+namespace
+{
+    struct ReportedValues : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override { values[index] = value; }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+        std::map<int, float> values;
+    };
+
+    // The LV2 wrapper tells its host only the values of parameters that report a change. As an
+    // LV2 plug-in every parameter reports its value when the wrapper prepares the processor and
+    // after every state load; in other formats, whose hosts ask for the values, only changes are.
+    TEST (StateAnnouncement, AnLv2PluginReportsEveryValueWhenPreparedAndAfterEachLoad)
+    {
+        const auto partial = blockWithText (stateText (paramText ("gain", "-3")));
+
+        for (const auto format : { juce::AudioProcessor::wrapperType_LV2, juce::AudioProcessor::wrapperType_VST3 })
+        {
+            const auto isLv2 = format == juce::AudioProcessor::wrapperType_LV2;
+            SCOPED_TRACE (isLv2 ? "LV2" : "VST3");
+            juce::AudioProcessor::setTypeOfNextNewPlugin (format);
+            TuutomatProcessor processor;
+            juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+            ReportedValues reported;
+            processor.addListener (&reported);
+
+            processor.prepareToPlay (48000.0, 512);
+            EXPECT_EQ (reported.values.size(), isLv2 ? 12u : 0u);
+
+            reported.values.clear();
+            processor.setStateInformation (partial.getData(), (int) partial.getSize());
+            EXPECT_EQ (reported.values.size(), isLv2 ? 12u : 1u);
+
+            for (const auto& [index, value] : reported.values)
+                EXPECT_EQ (value, processor.getParameters()[index]->getValue()) << index;
+
+            processor.removeListener (&reported);
+        }
+    }
+}
