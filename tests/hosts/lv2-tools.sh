@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks the built LV2 bundle with Debian's LV2 tools, then plays it in a real LV2 host: jalv on
-# a dummy JACK server, fed notes by jack_midiseq and recorded by jack_rec.
+# a dummy JACK server, fed notes by jack_midiseq and recorded by jack_rec, and shown in jalv's
+# generic interface (so the script runs under xvfb-run).
 # Usage: lv2-tools.sh FOLDER_WITH_TUUTOMAT.LV2 MAKER_EMAIL
 set -euo pipefail
 # sordi writes non-ASCII letters as \u escapes, which echo -e decodes only in a UTF-8 locale
@@ -201,6 +202,71 @@ before=$(peak "$work/before.wav")
 played=$(peak "$work/notes.wav")
 check "silent before the notes (peak $before)" awk "BEGIN { exit !($before == 0) }"
 check "the recording of the notes is not silent (peak $played)" awk "BEGIN { exit !($played > 0.05) }"
+
+# --- the host sees the parameters' real values, not 0 --------------------------------------------
+# jalv's generic interface receives a patch:Set for each parameter when the plug-in starts,
+# carrying its default, and when it starts from a saved state (here the factory preset "Tuba"
+# in jalv's form of a saved state), the state's values
+
+# "ID VALUE" for each parameter, from the last patch:Set the plug-in sent in a jalv dump
+announced() # LOG
+{
+    awk -v prefix="<$uri:" '
+        /^## / { fromPlugin = /Plugin => UI/ }
+        fromPlugin && /patch:property/ { id = $2; sub (prefix, "", id); sub (/>.*/, "", id) }
+        fromPlugin && /patch:value/ && id != "" { v = $2; gsub (/"|\^\^.*/, "", v); value[id] = v; id = "" }
+        END { for (id in value) print id, value[id] }' "$1" | sort
+}
+
+# Runs jalv with its generic interface until twelve values have come (at most 60 s), then ends it
+announced_by_jalv() # NAME JALV-OPTIONS...
+{
+    local log=$work/$1.log
+    shift
+    stdbuf -oL jalv.gtk3 -g -d -n tuutomat-values "$@" "$uri" > "$log" 2>&1 &
+    local pid=$!
+    for _ in $(seq 600); do
+        [ "$(announced "$log" | wc -l)" -ge 12 ] && break
+        sleep 0.1
+    done
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    announced "$log"
+}
+
+# The same twelve numbers, to a float's precision
+same_values() # FILE FILE
+{
+    join "$1" "$2" | awk 'function abs (x) { return x < 0 ? -x : x }
+                          { n++; if (abs ($2 - $3) > 1e-6 * (1 + abs ($3))) bad = 1 }
+                          END { exit (n == 12 && ! bad) ? 0 : 1 }'
+}
+not() { ! "$@"; }
+
+for id in type mode pressure length flutter wetness tension cheeks sag release cabin gain; do
+    echo "$id $(object "<$uri:$id>" "${lv2}default")"
+done | sort > "$work/defaults"
+
+mkdir "$work/saved"
+cat > "$work/saved/manifest.ttl" <<TTL
+@prefix lv2: <${lv2}> . @prefix pset: <http://lv2plug.in/ns/ext/presets#> .
+@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .
+<state.ttl> a pset:Preset ; lv2:appliesTo <$uri> ; rdfs:seeAlso <state.ttl> .
+TTL
+cat > "$work/saved/state.ttl" <<TTL
+@prefix lv2: <${lv2}> . @prefix pset: <http://lv2plug.in/ns/ext/presets#> .
+@prefix state: <http://lv2plug.in/ns/ext/state#> .
+<> a pset:Preset ; lv2:appliesTo <$uri> ; state:state [
+$(grep -A 5 "^<$uri:factory-tuba>" "$bundle/manifest.ttl" | grep -F "<$uri:StateString>")
+] .
+TTL
+
+announced_by_jalv start > "$work/at-start"
+check "at start jalv sees the twelve defaults: $(tr '\n' ' ' < "$work/at-start")" same_values "$work/at-start" "$work/defaults"
+announced_by_jalv saved -l "$work/saved" > "$work/from-state"
+check "from a saved state jalv sees twelve values" test "$(wc -l < "$work/from-state")" -eq 12
+check "from a saved state jalv sees its values, not the defaults: $(tr '\n' ' ' < "$work/from-state")" \
+    not same_values "$work/from-state" "$work/defaults"
 
 echo
 if [ "$failures" -ne 0 ]; then
