@@ -82,11 +82,32 @@ TuutomatEditor::Content::Content()
 }
 
 TuutomatEditor::Content::Content (const juce::String& badgeSvg)
-    : badge (makeBadge (badgeSvg))
+    : backdrop (badgeSvg)
 {
+    addAndMakeVisible (backdrop);
 }
 
-void TuutomatEditor::Content::paint (juce::Graphics& g)
+void TuutomatEditor::Content::resized()
+{
+    backdrop.setBounds (getLocalBounds());
+}
+
+void TuutomatEditor::Content::setBenchBounds (juce::Rectangle<int> bounds)
+{
+    backdrop.floor.setBounds (bounds);
+}
+
+TuutomatEditor::Content::Backdrop::Backdrop (const juce::String& badgeSvg)
+    : badge (makeBadge (badgeSvg))
+{
+    // Its background covers every pixel, so the buffer needs no alpha and is copied, not blended.
+    setOpaque (true);
+    setInterceptsMouseClicks (false, false);
+    addAndMakeVisible (floor);
+    setBufferedToImage (true);
+}
+
+void TuutomatEditor::Content::Backdrop::paint (juce::Graphics& g)
 {
     const auto width = (float) getWidth();
 

@@ -271,7 +271,9 @@ void TuutomatEditor::resized()
         typeButtons[(size_t) i].setBounds (578 + 96 * i, 42, 96, 28);
 
     modeDescription.setBounds (402, 78, 560, 20);
-    cushionBench.setBounds (16, 110, 948, 226);
+    const juce::Rectangle<int> benchBounds (16, 110, 948, 226);
+    cushionBench.setBounds (benchBounds);
+    content.setBenchBounds (benchBounds);
 
     for (int i = 0; i < (int) knobs.size(); ++i)
     {

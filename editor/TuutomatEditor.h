@@ -1,6 +1,7 @@
 #pragma once
 
 #include <editor/CushionBench.h>
+#include <editor/CushionFloor.h>
 #include <editor/VelmoLookAndFeel.h>
 #include <processor/TuutomatProcessor.h>
 
@@ -29,7 +30,8 @@ public:
     void parentHierarchyChanged() override;
     void focusOfChildComponentChanged (FocusChangeType) override;
 
-    // The design canvas: paints background, top stripe and header, and holds every control.
+    // The design canvas: holds every control over its backdrop, which shows the background, top
+    // stripe, header and the cushion bench's floor.
     class Content : public juce::Component
     {
     public:
@@ -39,10 +41,30 @@ public:
         // header without badge.
         explicit Content (const juce::String& badgeSvg);
 
-        void paint (juce::Graphics&) override;
+        void resized() override;
+
+        // Where the cushion bench stands, over its floor in the backdrop.
+        void setBenchBounds (juce::Rectangle<int>);
 
     private:
-        std::unique_ptr<juce::Drawable> badge;
+        // Everything below the controls that never moves, buffered to an image: the bench
+        // repaints over it thirty times a second. The framework draws the image back pixel for
+        // pixel at any scale (it blits where the scaled size is within a 500th of the
+        // component's), so the picture is what painting would give.
+        class Backdrop : public juce::Component
+        {
+        public:
+            explicit Backdrop (const juce::String& badgeSvg);
+
+            void paint (juce::Graphics&) override;
+
+            CushionFloor floor;
+
+        private:
+            std::unique_ptr<juce::Drawable> badge;
+        };
+
+        Backdrop backdrop;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Content)
     };

@@ -1,4 +1,5 @@
 #include <editor/CushionBench.h>
+#include <editor/CushionFloor.h>
 #include <editor/Font.h>
 
 #include <gtest/gtest.h>
@@ -77,10 +78,11 @@ namespace
     {
         void paint (juce::Graphics&) override {}
         bool invalidateAll() override     { ++repaints; return false; }
-        bool invalidate (const juce::Rectangle<int>&) override { ++repaints; return false; }
+        bool invalidate (const juce::Rectangle<int>& area) override { ++repaints; lastArea = area; return false; }
         void releaseResources() override {}
 
         int repaints = 0;
+        juce::Rectangle<int> lastArea;
     };
 
     struct CommaDecimal : public std::numpunct<char>
@@ -160,9 +162,11 @@ namespace
     };
 }
 
-TEST_F (CushionBenchTest, PanelFloorAndTileJoints)
+TEST (CushionFloor, PanelFloorAndTileJoints)
 {
-    const auto image = restingSnapshot();
+    CushionFloor floor;
+    floor.setBounds (0, 0, benchWidth, benchHeight);
+    const auto image = floor.createComponentSnapshot (floor.getLocalBounds(), true, 1.0f);
 
     const auto close = [] (juce::Colour actual, juce::Colour expected)
     {
@@ -335,7 +339,7 @@ TEST_F (CushionBenchTest, NotesOnAnyChannelCount)
     EXPECT_EQ (bench.getLastNote (2), 50);
 }
 
-TEST_F (CushionBenchTest, RepaintsOnlyWhileACushionMoves)
+TEST_F (CushionBenchTest, RepaintsOnlyTheCushionsThatMove)
 {
     auto* counter = new RepaintCounter();
     bench.setCachedComponentImage (counter);   // the bench owns it
@@ -343,13 +347,14 @@ TEST_F (CushionBenchTest, RepaintsOnlyWhileACushionMoves)
     counter->repaints = 0;
 
     tick();
-    EXPECT_EQ (counter->repaints, 1) << "the first tick always repaints";
+    EXPECT_EQ (counter->repaints, CushionBench::numCushions) << "the first tick repaints every cushion";
     tick (10);
-    EXPECT_EQ (counter->repaints, 1) << "an idle bench does not repaint";
+    EXPECT_EQ (counter->repaints, CushionBench::numCushions) << "an idle bench does not repaint";
 
     hold (30);
     tick (3);
-    EXPECT_EQ (counter->repaints, 4);
+    EXPECT_EQ (counter->repaints, CushionBench::numCushions + 3);
+    EXPECT_EQ (counter->lastArea, bench.getCushionArea (0).getSmallestIntegerContainer());
 
     release (30);
     int ticks = 0;
@@ -360,11 +365,44 @@ TEST_F (CushionBenchTest, RepaintsOnlyWhileACushionMoves)
         ++ticks;
     }
 
-    EXPECT_EQ (counter->repaints, 4 + ticks) << "the tick that reaches rest still repaints";
+    EXPECT_EQ (counter->repaints, CushionBench::numCushions + 3 + ticks) << "the tick that reaches rest still repaints";
     tick (10);
-    EXPECT_EQ (counter->repaints, 4 + ticks);
+    EXPECT_EQ (counter->repaints, CushionBench::numCushions + 3 + ticks);
 
     bench.setCachedComponentImage (nullptr);
+}
+
+// A cushion draws only inside its area, at any level and phase, so that repainting the area of
+// each moving cushion repaints all that changes.
+TEST_F (CushionBenchTest, EachCushionDrawsOnlyInItsArea)
+{
+    const auto rest = restingSnapshot();
+
+    const auto sameOutside = [&rest] (const juce::Image& image, juce::Rectangle<int> area)
+    {
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (! area.contains (x, y) && image.getPixelAt (x, y) != rest.getPixelAt (x, y))
+                    return false;
+
+        return true;
+    };
+
+    for (int i = 0; i < CushionBench::numCushions; ++i)
+    {
+        const auto note = CushionBench::lowestNote + 12 * i + 11;
+        const auto area = bench.getCushionArea (i).getSmallestIntegerContainer();
+        hold (note);
+
+        for (int frame = 0; frame < 40; ++frame)
+        {
+            if (frame == 20)
+                release (note);
+
+            tick();
+            ASSERT_TRUE (sameOutside (snapshot(), area)) << "cushion " << i << ", frame " << frame;
+        }
+    }
 }
 
 TEST_F (CushionBenchTest, TimerRunsAt30HzFromConstruction)

@@ -1,3 +1,4 @@
+#include <editor/CushionBench.h>
 #include <editor/TuutomatEditor.h>
 #include <processor/TuutomatProcessor.h>
 
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <atomic>
 #include <functional>
 #include <stdexcept>
@@ -76,6 +78,23 @@ namespace
             content = findAll<TuutomatEditor::Content> (*editor).front();
         }
 
+        // The editor in a window of its own, as a host shows it.
+        void openEditorInWindow()
+        {
+            openEditor();
+            window = std::make_unique<HeadlessWindow>();
+            window->setBounds (editor->getBounds());
+            window->addAndMakeVisible (*editor);
+            window->addToDesktop (0);
+            window->setVisible (true);
+        }
+
+        ~EditorTest() override
+        {
+            if (window != nullptr)
+                window->removeChildComponent (editor.get());
+        }
+
         juce::RangedAudioParameter& parameter (const char* id) { return *processor.apvts.getParameter (id); }
         float plainValue (const char* id) { return processor.apvts.getRawParameterValue (id)->load(); }
 
@@ -123,6 +142,7 @@ namespace
         TuutomatProcessor processor;
         std::unique_ptr<TuutomatEditor> editor;
         TuutomatEditor::Content* content = nullptr;
+        std::unique_ptr<HeadlessWindow> window;
     };
 }
 
@@ -263,12 +283,8 @@ TEST_F (EditorTest, ComputerKeysAreTheKeyboardsSeventeenKeys)
 // for typing and gets it back however the edit ends.
 TEST_F (EditorTest, KeyboardKeepsTheFocus)
 {
-    openEditor();
-    HeadlessWindow window;
-    window.setBounds (editor->getBounds());
-    window.addAndMakeVisible (*editor);
-    window.addToDesktop (0);
-    window.setVisible (true);
+    openEditorInWindow();
+    auto& window = *this->window;
 
     const juce::ModifierKeys leftButton (juce::ModifierKeys::leftButtonModifier);
     const auto click = [&] (juce::Point<float> where)
@@ -329,7 +345,6 @@ TEST_F (EditorTest, KeyboardKeepsTheFocus)
         EXPECT_EQ (focused(), keys) << "after an edit ended by " << ending.how << ", not " << focusName();
     }
 
-    window.removeChildComponent (editor.get());
 }
 
 TEST_F (EditorTest, KeyboardShowsNotes24To96AcrossItsWidth)
@@ -454,6 +469,129 @@ TEST_F (EditorTest, EveryTextFitsItsPlace)
                 << label->getText() << " at " << width;
         }
     }
+}
+
+bool sameImages (const juce::Image& a, const juce::Image& b)
+{
+    const juce::Image::BitmapData pixelsA (a, juce::Image::BitmapData::readOnly), pixelsB (b, juce::Image::BitmapData::readOnly);
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        if (std::memcmp (pixelsA.getLinePointer (y), pixelsB.getLinePointer (y), (size_t) (a.getWidth() * pixelsA.pixelStride)) != 0)
+            return false;
+
+    return true;
+}
+
+// Paints a component as a window does: at a scale, into an image of device pixels, inside the
+// given areas rounded out to whole device pixels.
+void paintAreas (juce::Component& component, juce::Image& image, float scale, const juce::RectangleList<int>& areas)
+{
+    juce::RectangleList<int> pixels;
+
+    for (const auto& area : areas)
+        pixels.add ((area.toFloat() * scale).getSmallestIntegerContainer());
+
+    juce::LowLevelGraphicsSoftwareRenderer context (image, {}, pixels);
+    juce::Graphics g (context);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    component.paintEntireComponent (g, true);
+}
+
+// The backdrop's image and the bench's repaints of only its moving cushions change no pixel:
+// a window that repaints what it is asked to shows what a plain full repaint of every
+// component shows, at rest, while cushions rise, move and fall, and after a resize.
+TEST_F (EditorTest, BufferedPictureIsAPlainRepaint)
+{
+    openEditorInWindow();
+    auto& window = *this->window;
+    auto& dirty = static_cast<HeadlessPeer*> (window.getPeer())->dirty;
+
+    TuutomatEditor plain (processor);
+    auto* plainContent = findAll<TuutomatEditor::Content> (plain).front();
+    plainContent->getChildComponent (0)->setCachedComponentImage (nullptr);   // the backdrop, painted directly
+
+    auto* bench = findAll<CushionBench> (*content).front();
+    auto* plainBench = findAll<CushionBench> (*plainContent).front();
+    bench->stopTimer();
+    plainBench->stopTimer();
+
+    const auto tick = [&]
+    {
+        bench->timerCallback();
+        plainBench->timerCallback();
+    };
+
+    // What the keyboard's own timer asks for when notes change.
+    const auto play = [&] (bool on)
+    {
+        for (int note = 30; note < 108; note += 12)
+            on ? processor.keyboardState.noteOn (1, note, 1.0f) : processor.keyboardState.noteOff (1, note, 0.0f);
+
+        keyboard().repaint();
+    };
+
+    for (const float scale : { 0.75f, 1.0f, 1.37f, 2.0f })
+    {
+        const auto pixels = [scale] (juce::Component& c) { return (c.getLocalBounds().toFloat() * scale).getSmallestIntegerContainer(); };
+        juce::Image shown (juce::Image::ARGB, pixels (*editor).getWidth(), pixels (*editor).getHeight(), true, juce::SoftwareImageType());
+        paintAreas (*editor, shown, scale, editor->getLocalBounds());
+        dirty.clear();
+
+        const auto check = [&] (const char* when)
+        {
+            paintAreas (*editor, shown, scale, dirty);
+            dirty.clear();
+
+            juce::Image expected (juce::Image::ARGB, shown.getWidth(), shown.getHeight(), true, juce::SoftwareImageType());
+            paintAreas (plain, expected, scale, plain.getLocalBounds());
+
+            EXPECT_TRUE (sameImages (shown, expected)) << when << " at scale " << scale;
+        };
+
+        check ("at rest");
+
+        play (true);
+
+        for (int frame = 1; frame <= 24; ++frame)
+        {
+            tick();
+
+            if (frame % 6 == 1)
+                check ("while the cushions move");
+        }
+
+        play (false);
+
+        for (int frame = 1; frame <= 30; ++frame)
+        {
+            tick();
+
+            if (frame == 6 || frame == 30)
+                check (frame == 6 ? "while the cushions fall" : "at rest again");
+        }
+    }
+
+    // A resize while the cushions move: the backdrop's image follows the new size.
+    play (true);
+    tick();
+
+    for (const int width : { 1372, 735 })
+    {
+        window.setSize (width, width * 680 / 980);
+        editor->setSize (window.getWidth(), window.getHeight());
+        plain.setSize (window.getWidth(), window.getHeight());
+        tick();
+
+        juce::Image shown (juce::Image::ARGB, width, editor->getHeight(), true, juce::SoftwareImageType());
+        paintAreas (*editor, shown, 1.0f, dirty);
+        dirty.clear();
+        juce::Image expected (juce::Image::ARGB, width, editor->getHeight(), true, juce::SoftwareImageType());
+        paintAreas (plain, expected, 1.0f, plain.getLocalBounds());
+
+        EXPECT_TRUE (sameImages (shown, expected)) << "after a resize to " << width;
+    }
+
+    play (false);
 }
 
 TEST_F (EditorTest, SurvivesBeingOpenedAndClosedWhileAudioRuns)

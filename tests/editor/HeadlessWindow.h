@@ -28,13 +28,14 @@ struct HeadlessPeer : public juce::ComponentPeer
     void toBehind (juce::ComponentPeer*) override                            {}
     bool isFocused() const override                                          { return true; }
     void grabFocus() override                                                {}
-    void repaint (const juce::Rectangle<int>&) override                      {}
+    void repaint (const juce::Rectangle<int>& area) override                 { dirty.add (area); }
     void performAnyPendingRepaintsNow() override                             {}
     void setAlpha (float) override                                           {}
     juce::StringArray getAvailableRenderingEngines() override                { return {}; }
     void textInputRequired (juce::Point<int>, juce::TextInputTarget&) override {}
 
     juce::Rectangle<int> bounds;
+    juce::RectangleList<int> dirty;   // what the window was asked to repaint
 };
 
 struct HeadlessWindow : public juce::Component
