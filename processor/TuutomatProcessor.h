@@ -1,6 +1,7 @@
 #pragma once
 
 #include <engine/Params.h>
+#include <processor/CabinReverb.h>
 #include <processor/FartSynthesiser.h>
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -54,7 +55,7 @@ private:
     void announceParametersToLv2Host();
 
     FartSynthesiser synth;
-    juce::Reverb reverb;
+    CabinReverb reverb;
     tuut::VoiceInputs voiceInputs;
     float lastCabin = -1.0f;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGain;
