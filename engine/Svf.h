@@ -6,7 +6,7 @@ namespace tuut
 // One step of a section on input x; T is float, or a vector of floats stepped lane by lane with
 // the same operations.
 template <typename Section, typename T>
-void stepSvf (Section& section, T x) noexcept
+[[gnu::always_inline]] inline void stepSvf (Section& section, T x) noexcept
 {
     const auto d = x - section.ic2;
     const auto bp = section.a1 * section.ic1 + section.a2 * d;

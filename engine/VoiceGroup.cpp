@@ -64,7 +64,9 @@ using FourInts = Vectors<4>::Ints;
 } // namespace
 
 // One vector per value of the voice, one lane per voice: the values that change from sample to
-// sample, and those that change only at a control update.
+// sample, and those that change only at a control update. Whatever passes vectors is always
+// inlined, also in unoptimised builds: eight lanes pass differently between the AVX2 code and
+// code built without AVX.
 template <int width>
 struct VoiceGroup::Lanes
 {
@@ -72,22 +74,22 @@ struct VoiceGroup::Lanes
     using Ints = typename Vectors<width>::Ints;
     using Words = typename Vectors<width>::Words;
 
-    static Floats select (Ints mask, Floats ifSet, Floats ifClear) noexcept
+    [[gnu::always_inline]] static Floats select (Ints mask, Floats ifSet, Floats ifClear) noexcept
     {
         return (Floats) ((mask & (Ints) ifSet) | (~mask & (Ints) ifClear));
     }
 
-    static Words select (Ints mask, Words ifSet, Words ifClear) noexcept
+    [[gnu::always_inline]] static Words select (Ints mask, Words ifSet, Words ifClear) noexcept
     {
         return (Words) ((mask & (Ints) ifSet) | (~mask & (Ints) ifClear));
     }
 
     // std::min and std::max, with their answer when a value is NaN.
-    static Floats min (Floats a, Floats b) noexcept { return select (b < a, b, a); }
-    static Floats max (Floats a, Floats b) noexcept { return select (a < b, b, a); }
-    static Floats splat (float x) noexcept { return x - Floats {}; }
+    [[gnu::always_inline]] static Floats min (Floats a, Floats b) noexcept { return select (b < a, b, a); }
+    [[gnu::always_inline]] static Floats max (Floats a, Floats b) noexcept { return select (a < b, b, a); }
+    [[gnu::always_inline]] static Floats splat (float x) noexcept { return x - Floats {}; }
 
-    static bool any (Ints mask) noexcept
+    [[gnu::always_inline]] static bool any (Ints mask) noexcept
     {
         if constexpr (width == 4)
         {
@@ -102,7 +104,7 @@ struct VoiceGroup::Lanes
 
     // A function of four lanes on every four
     template <typename Function>
-    static Floats byFours (Floats x, Function function) noexcept
+    [[gnu::always_inline]] static Floats byFours (Floats x, Function function) noexcept
     {
         if constexpr (width == 4)
         {
@@ -117,13 +119,13 @@ struct VoiceGroup::Lanes
     }
 
     // The C library's sinf and tanhf, bit for bit
-    static Floats sin (Floats x) noexcept { return byFours (x, [] (__m128 four) { return exact::sin (four); }); }
-    static Floats tanh (Floats x) noexcept { return byFours (x, [] (__m128 four) { return exact::tanh (four); }); }
-    static Floats sqrt (Floats x) noexcept { return byFours (x, [] (__m128 four) { return _mm_sqrt_ps (four); }); }
+    [[gnu::always_inline]] static Floats sin (Floats x) noexcept { return byFours (x, [] (__m128 four) { return exact::sin (four); }); }
+    [[gnu::always_inline]] static Floats tanh (Floats x) noexcept { return byFours (x, [] (__m128 four) { return exact::tanh (four); }); }
+    [[gnu::always_inline]] static Floats sqrt (Floats x) noexcept { return byFours (x, [] (__m128 four) { return _mm_sqrt_ps (four); }); }
 
     // The voice's xorshift step and its conversion to -1..1; the unsigned value converts in two
     // exact halves and one rounding, as a single conversion rounds it.
-    static Words xorshift (Words x) noexcept
+    [[gnu::always_inline]] static Words xorshift (Words x) noexcept
     {
         x ^= x << 13;
         x ^= x >> 17;
@@ -131,37 +133,37 @@ struct VoiceGroup::Lanes
         return x;
     }
 
-    static Floats bipolar (Words x) noexcept
+    [[gnu::always_inline]] static Floats bipolar (Words x) noexcept
     {
         const auto high = __builtin_convertvector ((Ints) (x >> 16), Floats);
         const auto low = __builtin_convertvector ((Ints) (x & 0xffffu), Floats);
         return (high * 65536.0f + low) * 0x1p-31f - 1.0f;
     }
 
-    Floats drawBipolar() noexcept
+    [[gnu::always_inline]] Floats drawBipolar() noexcept
     {
         rng = xorshift (rng);
         return bipolar (rng);
     }
 
     // A draw only in the lanes of the mask; the other lanes keep their generator.
-    Floats drawBipolar (Ints mask) noexcept
+    [[gnu::always_inline]] Floats drawBipolar (Ints mask) noexcept
     {
         const auto next = xorshift (rng);
         rng = select (mask, next, rng);
         return bipolar (next);
     }
 
-    Floats drawUnit() noexcept { return 0.5f * drawBipolar() + 0.5f; }
-    Floats drawUnit (Ints mask) noexcept { return 0.5f * drawBipolar (mask) + 0.5f; }
+    [[gnu::always_inline]] Floats drawUnit() noexcept { return 0.5f * drawBipolar() + 0.5f; }
+    [[gnu::always_inline]] Floats drawUnit (Ints mask) noexcept { return 0.5f * drawBipolar (mask) + 0.5f; }
 
     struct Section
     {
         Floats ic1, ic2, a1, a2, a3, k, band, low;
 
-        void process (Floats x) noexcept { stepSvf (*this, x); }
+        [[gnu::always_inline]] void process (Floats x) noexcept { stepSvf (*this, x); }
 
-        Floats normalisedBand() const noexcept { return k * band; }
+        [[gnu::always_inline]] Floats normalisedBand() const noexcept { return k * band; }
     };
 
     struct Bubbles
@@ -277,7 +279,7 @@ struct VoiceGroup::Lanes
         rng[lane] = voice.rng;
     }
 
-    Floats nextPuff() noexcept
+    [[gnu::always_inline]] Floats nextPuff() noexcept
     {
         pulseIncrement = pulseIncrement + (targetIncrement - pulseIncrement) * 0.08f;
         pulsePhase = pulsePhase + (1.0f + periodJitter) * pulseIncrement;
@@ -299,7 +301,7 @@ struct VoiceGroup::Lanes
         return select (open, sine * sine * pulseAmp, Floats {});
     }
 
-    Floats nextFlutterWave() noexcept
+    [[gnu::always_inline]] Floats nextFlutterWave() noexcept
     {
         flutterPhase = flutterPhase + flutterIncrement * flutterRateJitter;
         const Ints wrapped = flutterPhase >= 1.0f;
@@ -313,7 +315,7 @@ struct VoiceGroup::Lanes
         return 0.5f * sin (kTwoPi * flutterPhase) + 0.5f;
     }
 
-    Floats resonate (Floats puff, Floats noise) noexcept
+    [[gnu::always_inline]] Floats resonate (Floats puff, Floats noise) noexcept
     {
         for (auto index : { noiseTone, whistle, splash, burst })
             sections[index].process (noise);
@@ -327,21 +329,21 @@ struct VoiceGroup::Lanes
              + sections[cheeksResonance].normalisedBand() * cheeksLevel + sections[whistle].normalisedBand() * whistleLevel;
     }
 
-    Floats controlGain (Floats resonance) noexcept
+    [[gnu::always_inline]] Floats controlGain (Floats resonance) noexcept
     {
         meanSquare = meanSquare + (resonance * resonance - meanSquare) * meanSquareCoef;
         const auto gain = min (max (0.5f / sqrt (meanSquare + 1e-9f), splat (0.3f)), splat (5.0f));
         return gain * resonance;
     }
 
-    Floats saturate (Floats level, Floats flutterWave) const noexcept
+    [[gnu::always_inline]] Floats saturate (Floats level, Floats flutterWave) const noexcept
     {
         const auto depth = min (0.5f * releaseProgress * flutter + flutterDepth, splat (0.95f));
         const auto gate = 1.0f - depth * (flutterWave * flutterWave);
         return tanh (level * gate * drive) / driveTanh;
     }
 
-    Floats addWetLayer (Floats out, Floats puff, Voice* const* voices) noexcept
+    [[gnu::always_inline]] Floats addWetLayer (Floats out, Floats puff, Voice* const* voices) noexcept
     {
         out = out + sections[burst].low * burstLevel;
         out = out + puff * sections[splash].normalisedBand() * splashLevel;
@@ -356,7 +358,7 @@ struct VoiceGroup::Lanes
         return addBubbles (out);
     }
 
-    Floats addBubbles (Floats out) noexcept
+    [[gnu::always_inline]] Floats addBubbles (Floats out) noexcept
     {
         for (auto& bubble : bubbles)
         {
@@ -377,7 +379,7 @@ struct VoiceGroup::Lanes
     }
 
     // Returns the lanes whose voice ends with this sample.
-    Ints advanceEnvelope() noexcept
+    [[gnu::always_inline]] Ints advanceEnvelope() noexcept
     {
         const auto releasing = envelope * releaseCoef;
         releaseProgress = select (released, releaseProgress + (1.0f - releaseCoef) * (1.0f - releaseProgress), releaseProgress);
@@ -385,7 +387,7 @@ struct VoiceGroup::Lanes
         return released & (envelope < 0.0001f) & live;
     }
 
-    Floats blockDc (Floats out) noexcept
+    [[gnu::always_inline]] Floats blockDc (Floats out) noexcept
     {
         const auto shaped = out * envelope * velocityGain * fadeGain;
         const auto blocked = 0.9985f * dcLastOut + shaped - dcLastIn;
