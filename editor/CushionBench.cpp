@@ -44,6 +44,12 @@ namespace
     {
         return x - std::floor (x);
     }
+
+    // The top of the speech bubble over a cushion of the given size factor.
+    float bubbleTop (float floorTop, float s)
+    {
+        return juce::jmax (6.0f, floorTop - 68.0f * s - 40.0f - 26.0f);
+    }
 }
 
 // Where one cushion stands and how it is squashed and swaying in this frame.
@@ -103,15 +109,17 @@ void CushionBench::timerCallback()
 
 juce::Rectangle<float> CushionBench::getCushionArea (int cushion) const
 {
-    // The widest squash, the nozzle and the farthest puff reach 172 units right of the centre,
-    // the shadow 63 left of it; the bubble spans the slot, the shadow ends 9 below the floor's top.
+    // The widest squash, the nozzle and the farthest puff reach 172 units right of the centre and
+    // 94 above the base, the shadow 63 left of the centre and 9 below the floor's top; the bubble
+    // spans the slot.
     const auto slot = (float) getWidth() / (float) numCushions;
     const auto fi = (float) cushion;
     const auto cx = (fi + 0.5f) * slot - 4.0f;
     const auto s = 1.0f - 0.44f * fi / 6.0f;
-    const auto bottom = (float) getHeight() - CushionFloor::floorHeight + 11.0f;
+    const auto floorTop = (float) getHeight() - CushionFloor::floorHeight;
+    const auto top = juce::jmin (bubbleTop (floorTop, s), floorTop + 4.0f - 96.0f * s) - 1.0f;
 
-    return juce::Rectangle<float>::leftTopRightBottom (juce::jmin (fi * slot, cx - 70.0f * s), 0.0f, cx + 175.0f * s, bottom)
+    return juce::Rectangle<float>::leftTopRightBottom (juce::jmin (fi * slot, cx - 70.0f * s), top, cx + 175.0f * s, floorTop + 11.0f)
                .getIntersection (getLocalBounds().toFloat());
 }
 
@@ -263,7 +271,7 @@ void CushionBench::paintBubble (juce::Graphics& g, const Figure& f, int note) co
 {
     const auto type = (tuut::Type) (int) juce::jlimit (0.0f, 3.0f, typeValue->load());
     const auto L = f.level;
-    const auto by = juce::jmax (6.0f, f.floorTop - 68.0f * f.s - 40.0f - 26.0f);
+    const auto by = bubbleTop (f.floorTop, f.s);
     const auto left = f.fi * f.slot + 7.0f;
     const auto width = f.slot - 14.0f;
 
