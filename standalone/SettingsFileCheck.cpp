@@ -58,13 +58,17 @@ namespace
         if ((juce::int64) bytes.getSize() > maxSettingsSize)
             return "it is larger than 1 MB";
 
-        // The shell also reads a binary form, which the app never writes: the text must begin
-        // with markup.
+        // The shell also reads a binary form, which the app never writes: the text (after the
+        // byte order mark an editor may add, which the shell skips) must begin with markup.
         const auto* text = static_cast<const char*> (bytes.getData());
         const auto* end = text + bytes.getSize();
+
+        if (bytes.getSize() >= 3 && juce::CharPointer_UTF8::isByteOrderMark (text))
+            text += 3;
+
         const auto* first = std::find_if_not (text, end, [] (char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
 
-        if (first == end || *first != '<' || ! tuut::isPlainXml (text, bytes.getSize()))
+        if (first == end || *first != '<' || ! tuut::isPlainXml (text, (std::size_t) (end - text)))
             return "it is not plain XML";
 
         juce::PropertiesFile settings (file, options);

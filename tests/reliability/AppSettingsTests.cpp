@@ -41,6 +41,12 @@ namespace
         return saved;
     }
 
+    // The framework's own comparison of blocks hands memcmp a null pointer for empty ones.
+    std::string bytesIn (const juce::MemoryBlock& block)
+    {
+        return block.isEmpty() ? std::string() : std::string (static_cast<const char*> (block.getData()), block.getSize());
+    }
+
     juce::MemoryBlock bytesOf (const juce::String& text)
     {
         return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
@@ -73,6 +79,8 @@ namespace
         const auto defaults = stateAfterLoading ({});
         const auto usableState = stateblocks::blockWithText (stateblocks::stateText (stateblocks::paramText ("gain", "-3")));
         const auto usable = settingsWithState (usableState.toBase64Encoding());
+        auto withByteOrderMark = usable;
+        withByteOrderMark.insert ("\xef\xbb\xbf", 3, 0);
         std::string nested;
 
         for (int i = 0; i < 26000; ++i)
@@ -85,6 +93,7 @@ namespace
 
         std::vector<SettingsCase> cases {
             { "usable", usable, false, stateAfterLoading (usableState) },
+            { "usable, after a byte order mark", withByteOrderMark, false, stateAfterLoading (usableState) },
             { "a state of size -1", settingsWithState ("-1.AAAA"), true, defaults },
             { "a state of 2 GB", settingsWithState ("2000000000.AAAA"), true, defaults },
             { "a self-referencing entity", bytesOf (R"(<?xml version="1.0"?><!DOCTYPE PROPERTIES [<!ENTITY a "x&a;">]>)"
@@ -244,8 +253,9 @@ namespace
             {
                 const auto home = root.getChildFile (juce::String (i));
                 const auto settings = home.getChildFile (".config/Tuutomat.settings");
+                const auto& contents = cases[i].contents;
                 ASSERT_TRUE (settings.create()); // an empty file, which replaceWithData would not leave
-                ASSERT_TRUE (juce::FileOutputStream (settings).write (cases[i].contents.getData(), cases[i].contents.getSize()));
+                ASSERT_TRUE (contents.isEmpty() || juce::FileOutputStream (settings).write (contents.getData(), contents.getSize()));
                 apps.push_back (std::make_unique<App> (home));
             }
 
@@ -265,7 +275,8 @@ namespace
 
                 if (c.unusable)
                 {
-                    EXPECT_TRUE (aside.loadFileAsData (kept) && kept == c.contents);
+                    EXPECT_TRUE (aside.loadFileAsData (kept));
+                    EXPECT_EQ (bytesIn (kept), bytesIn (c.contents));
                     EXPECT_TRUE (log.contains ("Tuutomat: the settings file " + settingsFolder.getChildFile ("Tuutomat.settings")
                                                                                     .getFullPathName().quoted ('\''))
                                  && log.contains ("cannot be used") && log.contains (aside.getFullPathName().quoted ('\'')))
