@@ -550,10 +550,29 @@ void VoiceGroup::render (Voice* const* voices, int numVoices, int numSamples) no
     {
         const auto count = std::min (4, numVoices - first);
 
-        if (extensions == Extensions::sse2)
+        if (count == 1)
+            renderAlone (*voices[first], numSamples, first);
+        else if (extensions == Extensions::sse2)
             renderFourWithSse2 (voices + first, count, numSamples, first);
         else
             renderFourWithAvx (voices + first, count, numSamples, first);
+    }
+}
+
+// A voice alone costs less by itself than in a vector with three empty lanes.
+void VoiceGroup::renderAlone (Voice& voice, int numSamples, int lane) noexcept
+{
+    producedSamples[lane] = numSamples;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        output[i][lane] = voice.nextSample();
+
+        if (! voice.active)
+        {
+            producedSamples[lane] = i + 1;
+            return;
+        }
     }
 }
 

@@ -29,6 +29,7 @@ private:
 
     template <int width>
     void renderLanes (Voice* const* voices, int numVoices, int numSamples, int firstLane) noexcept;
+    void renderAlone (Voice& voice, int numSamples, int lane) noexcept;
     void renderEightWithAvx2 (Voice* const* voices, int numVoices, int numSamples) noexcept;
     void renderFourWithAvx (Voice* const* voices, int numVoices, int numSamples, int firstLane) noexcept;
     void renderFourWithSse2 (Voice* const* voices, int numVoices, int numSamples, int firstLane) noexcept;
