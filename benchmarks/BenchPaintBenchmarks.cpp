@@ -46,7 +46,13 @@ namespace
     {
         TuutomatProcessor processor;
         TuutomatEditor editor (processor);
-        auto& bench = *dynamic_cast<CushionBench*> (editor.getChildComponent (0)->getChildComponent (1));
+        CushionBench* found = nullptr;
+
+        for (auto* child : editor.getChildComponent (0)->getChildren())
+            if (auto* b = dynamic_cast<CushionBench*> (child))
+                found = b;
+
+        auto& bench = *found;
         bench.stopTimer();
         pressAllCushions (processor.keyboardState, bench);
         paintRepeatedly (state, editor, editor.getLocalArea (&bench, bench.getLocalBounds()));
