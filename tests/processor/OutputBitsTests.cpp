@@ -260,4 +260,30 @@ std::string caseName (const testing::TestParamInfo<Case>& info)
 
 } // namespace
 
+#if TUUTOMAT_OUTPUT_BITS_SAMPLED
+namespace
+{
+
+// For the slow sanitizer trees, as their render matrix does: every rate twice, every block size
+// and both layouts at least twice.
+std::vector<Case> sampledCases()
+{
+    constexpr size_t numBlockSizes = 7;
+    std::vector<Case> cases;
+
+    for (size_t rate = 0; rate < std::size (recorded) / (2 * numBlockSizes); ++rate)
+    {
+        const auto first = recorded + rate * 2 * numBlockSizes;
+        cases.push_back (first[2 * (rate % numBlockSizes) + rate % 2]);
+        cases.push_back (first[2 * ((rate + 3) % numBlockSizes) + 1 - rate % 2]);
+    }
+
+    return cases;
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P (RatesSizesLayouts, OutputBits, testing::ValuesIn (sampledCases()), caseName);
+#else
 INSTANTIATE_TEST_SUITE_P (RatesSizesLayouts, OutputBits, testing::ValuesIn (recorded), caseName);
+#endif
