@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <locale>
 
 namespace
@@ -380,10 +381,21 @@ TEST_F (CushionBenchTest, EachCushionDrawsOnlyInItsArea)
 
     const auto sameOutside = [&rest] (const juce::Image& image, juce::Rectangle<int> area)
     {
+        const juce::Image::BitmapData shown (image, juce::Image::BitmapData::readOnly), resting (rest, juce::Image::BitmapData::readOnly);
+        const auto same = [&] (int y, int from, int to)
+        {
+            return from >= to || std::memcmp (shown.getPixelPointer (from, y), resting.getPixelPointer (from, y),
+                                              (size_t) ((to - from) * shown.pixelStride)) == 0;
+        };
+
         for (int y = 0; y < image.getHeight(); ++y)
-            for (int x = 0; x < image.getWidth(); ++x)
-                if (! area.contains (x, y) && image.getPixelAt (x, y) != rest.getPixelAt (x, y))
-                    return false;
+        {
+            const auto inside = y >= area.getY() && y < area.getBottom();
+
+            if (! (inside ? same (y, 0, area.getX()) && same (y, area.getRight(), image.getWidth())
+                          : same (y, 0, image.getWidth())))
+                return false;
+        }
 
         return true;
     };
