@@ -152,10 +152,13 @@ TuutomatEditor::TuutomatEditor (TuutomatProcessor& p)
     setResizeLimits (735, 510, 1960, 1360);
     getConstrainer()->setFixedAspectRatio ((double) designWidth / (double) designHeight);
     setSize (designWidth, designHeight);
+    juce::Desktop::getInstance().addFocusChangeListener (this);
 }
 
 TuutomatEditor::~TuutomatEditor()
 {
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
+
     if (window != nullptr)
         window->removeComponentListener (this);
 
@@ -197,23 +200,17 @@ void TuutomatEditor::focusKeyboard()
         keyboard.grabKeyboardFocus();
 }
 
-// A value box's text editor gives the focus away when its edit ends by Return or Escape, and
-// nothing in the window takes it up.
-void TuutomatEditor::focusOfChildComponentChanged (FocusChangeType)
+// Called after each change of focus. A value box's text editor gives the focus away to nothing
+// when its edit ends by Return or Escape; the standalone app's options button takes it when
+// clicked. Only while the window has the focus: the user may have moved on to another one.
+void TuutomatEditor::globalFocusChanged (juce::Component* focused)
 {
-    if (! hasKeyboardFocus (true))
-        juce::MessageManager::callAsync ([editor = juce::Component::SafePointer<TuutomatEditor> (this)]
-        {
-            if (editor != nullptr)
-                editor->refocusKeyboard();
-        });
-}
+    const auto inWindowAroundEditor = window != nullptr && focused != nullptr
+                                   && (focused == window.getComponent() || window->isParentOf (focused)) && ! isParentOf (focused);
 
-// Only while the window has the focus: the user may have moved on to another one.
-void TuutomatEditor::refocusKeyboard()
-{
-    if (auto* peer = getPeer(); peer != nullptr && peer->isFocused() && juce::Component::getCurrentlyFocusedComponent() == nullptr)
-        focusKeyboard();
+    if (focused == nullptr || inWindowAroundEditor)
+        if (auto* peer = getPeer(); peer != nullptr && peer->isFocused())
+            focusKeyboard();
 }
 
 void TuutomatEditor::addKnob (Knob& knob, const juce::String& parameterID, const juce::String& name, const juce::String& helpText)

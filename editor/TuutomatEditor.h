@@ -17,9 +17,11 @@
 //
 // The computer keys play only while the on-screen keyboard has the keyboard focus, so the editor
 // keeps it there: the keyboard takes it when the window shows, buttons leave it where it is when
-// clicked, and a knob's value box hands it back when its text edit ends.
+// clicked, and where the focus falls to nothing (a value box's text edit ends) or to the window
+// around the editor (the standalone app's options button), it returns to the keyboard.
 class TuutomatEditor : public juce::AudioProcessorEditor,
-                       private juce::ComponentListener
+                       private juce::ComponentListener,
+                       private juce::FocusChangeListener
 {
 public:
     explicit TuutomatEditor (TuutomatProcessor&);
@@ -28,7 +30,6 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     void parentHierarchyChanged() override;
-    void focusOfChildComponentChanged (FocusChangeType) override;
 
     // The design canvas: holds every control over its backdrop, which shows the background, top
     // stripe, header and the cushion bench's floor.
@@ -82,8 +83,8 @@ private:
     void showMode (float value);
     void componentBroughtToFront (juce::Component&) override;
     void componentVisibilityChanged (juce::Component&) override;
+    void globalFocusChanged (juce::Component*) override;
     void focusKeyboard();
-    void refocusKeyboard();
 
     TuutomatProcessor& processor;
     juce::Component::SafePointer<juce::Component> window;

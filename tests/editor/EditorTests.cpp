@@ -280,7 +280,7 @@ TEST_F (EditorTest, ComputerKeysAreTheKeyboardsSeventeenKeys)
 
 // The computer keys play only while the on-screen keyboard has the focus: it takes it when the
 // window shows, keeps it through clicks on buttons and drags of knobs, lends it to a value box
-// for typing and gets it back however the edit ends.
+// for typing and gets it back however the edit ends, and from a button around the editor.
 TEST_F (EditorTest, KeyboardKeepsTheFocus)
 {
     openEditorInWindow();
@@ -344,6 +344,15 @@ TEST_F (EditorTest, KeyboardKeepsTheFocus)
         pumpMessages();
         EXPECT_EQ (focused(), keys) << "after an edit ended by " << ending.how << ", not " << focusName();
     }
+
+    // A button of the window around the editor, as the standalone app's options button.
+    juce::TextButton options ("Options");
+    options.setBounds (0, 0, 60, 20);
+    window.addAndMakeVisible (options);
+    click ({ 30.0f, 10.0f });
+    pumpMessages();
+    EXPECT_EQ (focused(), keys) << "after a click on a button around the editor, not " << focusName();
+    window.removeChildComponent (&options);
 
 }
 
