@@ -148,6 +148,7 @@ TuutomatEditor::TuutomatEditor (TuutomatProcessor& p)
     // The sliders rebuild their value boxes with the look-and-feel's colours.
     content.sendLookAndFeelChange();
 
+    setOpaque (true);
     setResizable (true, true);
     setResizeLimits (735, 510, 1960, 1360);
     getConstrainer()->setFixedAspectRatio ((double) designWidth / (double) designHeight);
@@ -247,8 +248,14 @@ void TuutomatEditor::showMode (float value)
     modeDescription.setText (text (modeDescriptions[oneShot ? 1 : 0]), juce::dontSendNotification);
 }
 
-void TuutomatEditor::paint (juce::Graphics&)
+// The canvas covers the editor, but for a strip less than a pixel high where the window's size
+// rounds the aspect ratio. Filling that strip lets the editor be opaque, so that the window
+// behind it paints nothing while the bench animates.
+void TuutomatEditor::paint (juce::Graphics& g)
 {
+    const auto canvasBottom = (float) designHeight * (float) getWidth() / (float) designWidth;
+    g.setColour (juce::Colour (0xff061430));
+    g.fillRect (juce::Rectangle<float> (0.0f, canvasBottom, (float) getWidth(), (float) getHeight() - canvasBottom));
 }
 
 void TuutomatEditor::resized()
