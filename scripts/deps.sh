@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config clang-14 libclang-rt-14-dev
     juce-modules-source libgtest-dev libgmock-dev libbenchmark-dev
-    libasound2-dev libjack-jackd2-dev lv2-dev
+    libasound2-dev libjack-jackd2-dev lv2-dev liblilv-dev
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
     libfreetype-dev libfontconfig1-dev
     xvfb xauth xdotool imagemagick sox
