@@ -1,5 +1,7 @@
 #pragma once
 
+#include "../FailOnJuceAssertion.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // A desktop window without a windowing system, so that mouse and key events reach components in
@@ -56,4 +58,7 @@ struct HeadlessWindow : public juce::Component
         peer->bounds = getBounds();
         return peer;
     }
+
+    // The framework shows the mouse cursor in the peer's native window, which this one lacks
+    const ScopedInputAssertions noNativeWindow { "juce_linux_XWindowSystem.cpp:2420" };
 };
