@@ -453,13 +453,15 @@ TEST (AudioPath, KeyboardNotesArePlayedInTheNextBlockInOrderTogetherWithTheHosts
     rig.processor.keyboardState.noteOn (1, 67, 1.0f);
     rig.processor.keyboardState.noteOn (1, 60, 0.5f);
     rig.processor.keyboardState.noteOn (1, 64, 0.8f);
-    rig.render (512, midiOf ({ { noteOn (72), 256 } }));
+    rig.render (512, midiOf ({ { noteOn (72), 0 } }));
 
-    // The free voices are taken in the order the keys were clicked
-    EXPECT_EQ (rig.voice (0).getCurrentlyPlayingNote(), 67);
-    EXPECT_EQ (rig.voice (1).getCurrentlyPlayingNote(), 60);
-    EXPECT_EQ (rig.voice (2).getCurrentlyPlayingNote(), 64);
-    EXPECT_EQ (rig.voice (3).getCurrentlyPlayingNote(), 72);
+    // The framework places the clicks after the host's notes of the same sample, and spreads
+    // them over the block by the milliseconds between them (there may be one), so the host's
+    // note comes first at any speed; the free voices are then taken in the order the keys were clicked
+    EXPECT_EQ (rig.voice (0).getCurrentlyPlayingNote(), 72);
+    EXPECT_EQ (rig.voice (1).getCurrentlyPlayingNote(), 67);
+    EXPECT_EQ (rig.voice (2).getCurrentlyPlayingNote(), 60);
+    EXPECT_EQ (rig.voice (3).getCurrentlyPlayingNote(), 64);
     EXPECT_TRUE (rig.processor.keyboardState.isNoteOn (1, 72)); // the host's notes show on the keyboard
 }
 
