@@ -17,7 +17,18 @@ work=$(mktemp -d)
 pids=()
 cleanup()
 {
+    exec 3>&- 2>/dev/null || true   # jalv's input ends, so that it is not left reading it
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+
+    # What of JACK's programs has not ended on TERM a few seconds later is killed
+    for _ in $(seq 50); do
+        local running=
+        for pid in "${pids[@]}"; do kill -0 "$pid" 2>/dev/null && running=yes; done
+        [ -n "$running" ] || break
+        sleep 0.1
+    done
+    for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
+
     wait 2>/dev/null || true
     rm -rf "$work"
 }
