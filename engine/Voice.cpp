@@ -22,10 +22,6 @@ struct TypeConstants
 namespace
 {
 
-constexpr float kPi = 3.14159265f;
-constexpr float kTwoPi = 6.28318531f;
-constexpr int kControlPeriod = 16;
-
 constexpr TypeConstants typeConstants[] = {
     { 1.0f, 0.08f, 0.0f, 0.55f, 0.6f, 1.0f, 0.0f, 1.0f, 1.0f },   // trumpet
     { 0.95f, 0.16f, 0.0f, 1.0f, 1.6f, 0.7f, -0.1f, 1.25f, 1.3f }, // rattler

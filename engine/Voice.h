@@ -11,6 +11,11 @@
 namespace tuut
 {
 
+// Shared by the voice and its grouped rendering, which must give the very same bits
+inline constexpr float kPi = 3.14159265f;
+inline constexpr float kTwoPi = 6.28318531f;
+inline constexpr int kControlPeriod = 16;   // samples from one control update to the next
+
 // The character of one sound type.
 struct TypeConstants;
 

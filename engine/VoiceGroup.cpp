@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <type_traits>
 
 namespace tuut
 {
@@ -19,11 +20,8 @@ namespace tuut
 namespace
 {
 
-constexpr float kPi = 3.14159265f;
-constexpr float kTwoPi = 6.28318531f;
-constexpr int kControlPeriod = 16;
 constexpr int kSections = 7;
-constexpr int kBubbles = 4;
+constexpr int kBubbles = static_cast<int> (std::extent_v<decltype (Voice::bubbles)>);
 
 enum class Extensions { sse2, avx, avx2 };
 
