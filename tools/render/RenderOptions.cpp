@@ -71,30 +71,27 @@ namespace
             };
         };
 
+        // A whole number from low to high, described as what
+        const auto wholeNumber = [needs] (const char* option, int low, int high, const juce::String& what, auto& target)
+        {
+            return [option, low, high, what, needs, &target] (const juce::String& value)
+            {
+                const auto number = readWholeNumber (value, low, high);
+
+                if (! number.has_value())
+                    return needs (option, what, value);
+
+                target = *number;
+                return juce::Result::ok();
+            };
+        };
+
         return {
             { "--midi", file (options.midiFile) },
             { "--out", file (options.outFile) },
             { "--state", file (options.stateFile) },
-            { "--rate", [&options, needs] (const juce::String& value)
-              {
-                  const auto rate = readWholeNumber (value, 8000, 384000);
-
-                  if (! rate.has_value())
-                      return needs ("--rate", "a whole number of hertz from 8000 to 384000", value);
-
-                  options.sampleRate = *rate;
-                  return juce::Result::ok();
-              } },
-            { "--block", [&options, needs] (const juce::String& value)
-              {
-                  const auto block = readWholeNumber (value, 1, 65536);
-
-                  if (! block.has_value())
-                      return needs ("--block", "a whole number of samples from 1 to 65536", value);
-
-                  options.blockSize = *block;
-                  return juce::Result::ok();
-              } },
+            { "--rate", wholeNumber ("--rate", 8000, 384000, "a whole number of hertz from 8000 to 384000", options.sampleRate) },
+            { "--block", wholeNumber ("--block", 1, 65536, "a whole number of samples from 1 to 65536", options.blockSize) },
             { "--bits", [&options, needs] (const juce::String& value)
               {
                   const auto bits = readWholeNumber (value, 16, 32);
@@ -158,31 +155,15 @@ namespace
                   options.presetName = value;
                   return juce::Result::ok();
               } },
-            { "--vary", [&options, needs] (const juce::String& value)
-              {
-                  const auto count = readWholeNumber (value, 1, maxVariations);
-
-                  if (! count.has_value())
-                      return needs ("--vary", "a number of variations from 1 to " + juce::String (maxVariations), value);
-
-                  options.variations = *count;
-                  return juce::Result::ok();
-              } },
+            { "--vary", wholeNumber ("--vary", 1, maxVariations,
+                                     "a number of variations from 1 to " + juce::String (maxVariations), options.variations) },
             { "--seed", [&options, needs] (const juce::String& value)
               {
                   options.seed = readSeed (value);
                   return options.seed.has_value() ? juce::Result::ok() : needs ("--seed", "a whole number from 0 to 18446744073709551615", value);
               } },
-            { "--jobs", [&options, needs] (const juce::String& value)
-              {
-                  const auto jobs = readWholeNumber (value, 1, maxJobs);
-
-                  if (! jobs.has_value())
-                      return needs ("--jobs", "a number of worker threads from 1 to " + juce::String (maxJobs), value);
-
-                  options.jobs = *jobs;
-                  return juce::Result::ok();
-              } },
+            { "--jobs", wholeNumber ("--jobs", 1, maxJobs,
+                                     "a number of worker threads from 1 to " + juce::String (maxJobs), options.jobs) },
             { "--set", [&options, needs] (const juce::String& value)
               {
                   const auto id = value.upToFirstOccurrenceOf ("=", false, false).trim();
