@@ -284,13 +284,13 @@ TEST_F (EditorTest, ComputerKeysAreTheKeyboardsSeventeenKeys)
 TEST_F (EditorTest, KeyboardKeepsTheFocus)
 {
     openEditorInWindow();
-    auto& window = *this->window;
+    auto& headless = *window;
 
     const juce::ModifierKeys leftButton (juce::ModifierKeys::leftButtonModifier);
     const auto click = [&] (juce::Point<float> where)
     {
-        window.mouse (where, leftButton);
-        window.mouse (where);
+        headless.mouse (where, leftButton);
+        headless.mouse (where);
     };
 
     const auto focused = [] { return juce::Component::getCurrentlyFocusedComponent(); };
@@ -311,9 +311,9 @@ TEST_F (EditorTest, KeyboardKeepsTheFocus)
     {
         const auto bounds = slider.getBounds().toFloat();
         const juce::Point<float> start (bounds.getCentreX(), bounds.getBottom() - fromBottom);
-        window.mouse (start, leftButton);
-        window.mouse (start.translated (0.0f, -40.0f), leftButton);
-        window.mouse (start.translated (0.0f, -40.0f));
+        headless.mouse (start, leftButton);
+        headless.mouse (start.translated (0.0f, -40.0f), leftButton);
+        headless.mouse (start.translated (0.0f, -40.0f));
     };
 
     const auto pressureBefore = plainValue ("pressure");
@@ -324,7 +324,7 @@ TEST_F (EditorTest, KeyboardKeepsTheFocus)
     dragUp (knob ("Locker und weich bis straff und quietschig"), 10.0f);
     EXPECT_EQ (focused(), keys) << "after a drag on a value box, not " << focusName();
 
-    const auto pressKey = [&window] (int key) { return [&window, key] { window.getPeer()->handleKeyPress (juce::KeyPress (key)); }; };
+    const auto pressKey = [&headless] (int key) { return [&headless, key] { headless.getPeer()->handleKeyPress (juce::KeyPress (key)); }; };
 
     // Each edit in a knob of its own, so that no two clicks make a double click.
     struct Ending { const char* knobHelp; const char* how; std::function<void()> end; };
@@ -348,11 +348,11 @@ TEST_F (EditorTest, KeyboardKeepsTheFocus)
     // A button of the window around the editor, as the standalone app's options button.
     juce::TextButton options ("Options");
     options.setBounds (0, 0, 60, 20);
-    window.addAndMakeVisible (options);
+    headless.addAndMakeVisible (options);
     click ({ 30.0f, 10.0f });
     pumpMessages();
     EXPECT_EQ (focused(), keys) << "after a click on a button around the editor, not " << focusName();
-    window.removeChildComponent (&options);
+    headless.removeChildComponent (&options);
 
 }
 
@@ -512,8 +512,8 @@ void paintAreas (juce::Component& component, juce::Image& image, float scale, co
 TEST_F (EditorTest, BufferedPictureIsAPlainRepaint)
 {
     openEditorInWindow();
-    auto& window = *this->window;
-    auto& dirty = static_cast<HeadlessPeer*> (window.getPeer())->dirty;
+    auto& headless = *window;
+    auto& dirty = static_cast<HeadlessPeer*> (headless.getPeer())->dirty;
 
     TuutomatEditor plain (processor);
     auto* plainContent = findAll<TuutomatEditor::Content> (plain).front();
@@ -586,9 +586,9 @@ TEST_F (EditorTest, BufferedPictureIsAPlainRepaint)
 
     for (const int width : { 1372, 735 })
     {
-        window.setSize (width, width * 680 / 980);
-        editor->setSize (window.getWidth(), window.getHeight());
-        plain.setSize (window.getWidth(), window.getHeight());
+        headless.setSize (width, width * 680 / 980);
+        editor->setSize (headless.getWidth(), headless.getHeight());
+        plain.setSize (headless.getWidth(), headless.getHeight());
         tick();
 
         juce::Image shown (juce::Image::ARGB, width, editor->getHeight(), true, juce::SoftwareImageType());
