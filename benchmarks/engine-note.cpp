@@ -1,7 +1,7 @@
 // Plays held notes of one sound type at 48 kHz, for counting instructions under callgrind:
 //     engine-note <type 0..3> <seconds> [note] [voices]
-// One voice plays alone through Voice::nextSample; more voices play the same note (each with its
-// own seed) in groups, as the synthesiser renders them.
+// More voices play the same note, each with its own seed; they render in groups as the
+// synthesiser renders them, one voice alone included.
 #include <engine/VoiceGroup.h>
 
 #include <algorithm>
@@ -32,31 +32,22 @@ int main (int argc, char** argv)
         voices[(size_t) i].start (inputs, note, 0.8f, 0.0f, sampleRate, (std::uint32_t) i + 1);
 
     auto sum = 0.0f;
+    tuut::VoiceGroup group;
 
-    if (numVoices == 1)
+    for (long done = 0; done < samples; done += tuut::VoiceGroup::maxSamples)
     {
-        for (long i = 0; i < samples; ++i)
-            sum += voices[0].nextSample();
-    }
-    else
-    {
-        tuut::VoiceGroup group;
+        const auto blockSize = (int) std::min<long> (tuut::VoiceGroup::maxSamples, samples - done);
 
-        for (long done = 0; done < samples; done += tuut::VoiceGroup::maxSamples)
+        for (int first = 0; first < numVoices; first += tuut::VoiceGroup::maxVoices)
         {
-            const auto blockSize = (int) std::min<long> (tuut::VoiceGroup::maxSamples, samples - done);
+            tuut::Voice* lanes[tuut::VoiceGroup::maxVoices];
+            const auto numLanes = std::min (tuut::VoiceGroup::maxVoices, numVoices - first);
 
-            for (int first = 0; first < numVoices; first += tuut::VoiceGroup::maxVoices)
-            {
-                tuut::Voice* lanes[tuut::VoiceGroup::maxVoices];
-                const auto numLanes = std::min (tuut::VoiceGroup::maxVoices, numVoices - first);
+            for (int lane = 0; lane < numLanes; ++lane)
+                lanes[lane] = &voices[(size_t) (first + lane)];
 
-                for (int lane = 0; lane < numLanes; ++lane)
-                    lanes[lane] = &voices[(size_t) (first + lane)];
-
-                group.render (lanes, numLanes, blockSize);
-                sum += group.sample (0, blockSize - 1);
-            }
+            group.render (lanes, numLanes, blockSize);
+            sum += group.sample (0, blockSize - 1);
         }
     }
 

@@ -1,5 +1,7 @@
 #include <engine/Voice.h>
 
+#include <engine/VoiceSteps.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -44,23 +46,6 @@ float clampFrequency (float frequency, float sampleRate) noexcept
 float prewarp (float frequency, float sampleRate) noexcept
 {
     return std::tan (kPi * frequency / sampleRate);
-}
-
-// One xorshift step of the generator state, as a value in -1..1.
-float drawBipolar (std::uint32_t& state) noexcept
-{
-    auto x = state;
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    state = x;
-    return static_cast<float> (x) * 0x1p-31f - 1.0f;
-}
-
-// One step as a value in 0..1.
-float drawUnit (std::uint32_t& state) noexcept
-{
-    return 0.5f * drawBipolar (state) + 0.5f;
 }
 
 } // namespace
@@ -322,16 +307,7 @@ void Voice::startBubble()
 
 inline float Voice::nextPuff()
 {
-    // Height and period jitter hold for a whole period
-    pulseIncrement = pulseIncrement + (targetIncrement - pulseIncrement) * 0.08f;
-    pulsePhase = pulsePhase + (1.0f + periodJitter) * pulseIncrement;
-
-    if (pulsePhase >= 1.0f)
-    {
-        pulsePhase -= 1.0f;
-        pulseAmp = 1.0f - drawUnit (rng) * ampJitterDepth;
-        periodJitter = drawBipolar (rng) * periodJitterDepth;
-    }
+    advancePuff (*this);
 
     if (! (pulsePhase < openFraction))
         return 0.0f;
@@ -342,15 +318,7 @@ inline float Voice::nextPuff()
 
 inline float Voice::nextFlutterWave()
 {
-    // Each cycle runs at 0.75 to 1.25 times the nominal rate
-    flutterPhase = flutterPhase + flutterIncrement * flutterRateJitter;
-
-    if (flutterPhase >= 1.0f)
-    {
-        flutterPhase -= 1.0f;
-        flutterRateJitter = 0.25f * drawBipolar (rng) + 1.0f;
-    }
-
+    advanceFlutter (*this);
     return 0.5f * std::sin (kTwoPi * flutterPhase) + 0.5f;
 }
 
@@ -375,9 +343,7 @@ inline float Voice::controlGain (float resonance)
 
 inline float Voice::saturate (float level, float flutterWave) const
 {
-    // The rattle deepens during the release
-    const auto depth = std::min (0.5f * releaseProgress * params.flutter + flutterDepth, 0.95f);
-    const auto gate = 1.0f - depth * (flutterWave * flutterWave);
+    const auto gate = 1.0f - saturationDepth (*this) * (flutterWave * flutterWave);
     return std::tanh (level * gate * drive) / driveTanh;
 }
 
@@ -385,35 +351,17 @@ inline float Voice::addWetLayer (float out, float puff)
 {
     out = out + burst.low * burstLevel;
     out = out + puff * splash.normalisedBand() * splashLevel;
-
-    if (bubbleChance > drawUnit (rng))
-        startBubble();
-
-    return bubblesSounding ? addBubbles (out) : out;
+    maybeStartBubble (*this, *this);
+    return addBubbles (out);
 }
 
 inline float Voice::finish (float out)
 {
-    if (released)
-    {
-        envelope = envelope * releaseCoef;
-        releaseProgress = releaseProgress + (1.0f - releaseCoef) * (1.0f - releaseProgress);
+    // This sample is still produced
+    if (! advanceEnvelope (*this))
+        active = false;
 
-        // This sample is still produced
-        if (envelope < 0.0001f)
-            active = false;
-    }
-    else
-    {
-        envelope = std::min (1.0f, envelope + attackStep);
-    }
-
-    // DC blocker
-    const auto shaped = out * envelope * velocityGain * fadeGain;
-    const auto blocked = 0.9985f * dcLastOut + shaped - dcLastIn;
-    dcLastIn = shaped;
-    dcLastOut = blocked;
-    return blocked;
+    return blockDc (out * envelope * velocityGain * fadeGain);
 }
 
 float Voice::nextSample()
@@ -441,24 +389,7 @@ float Voice::nextSample()
 
 float Voice::addBubbles (float out)
 {
-    bubblesSounding = false;
-
-    for (auto& bubble : bubbles)
-    {
-        if (bubble.amplitude < 0.0001f)
-            continue;
-
-        out = out + std::sin (kTwoPi * bubble.phase) * bubble.amplitude;
-        bubble.phase = bubble.phase + bubble.increment;
-
-        if (bubble.phase > 1.0f)
-            bubble.phase -= 1.0f;
-
-        bubble.increment = std::min (bubble.increment * bubble.chirp, 0.45f);
-        bubble.amplitude = bubble.amplitude * bubble.decay;
-        bubblesSounding = bubblesSounding || ! (bubble.amplitude < 0.0001f);
-    }
-
+    advanceBubbles ([&out] (int, const Bubble& bubble) { out = out + std::sin (kTwoPi * bubble.phase) * bubble.amplitude; });
     return out;
 }
 

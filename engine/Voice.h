@@ -95,6 +95,9 @@ public:
 
 private:
     friend class VoiceGroup;
+    friend class LoneVoice;
+    template <typename State>
+    friend void maybeStartBubble (State&, Voice&) noexcept;
 
     // The steps of updateControl; the first returns the pressure fade, the second the fundamental.
     float updateNoteLength();
@@ -107,7 +110,8 @@ private:
     void updateEnvelope (float fade);
     float velocityScale() const noexcept;
 
-    // The steps of nextSample, in the order of their random draws.
+    // The steps of nextSample, in the order of their random draws. Those LoneVoice shares are
+    // inline in VoiceSteps.h, some of them as templates for other holders of the same values.
     float nextPuff();
     float nextFlutterWave();
     float resonate (float puff, float noise);
@@ -115,7 +119,11 @@ private:
     float saturate (float level, float flutterWave) const;
     float addWetLayer (float out, float puff);
     void startBubble();
+    // Calls sound (slot, bubble) for each sounding bubble before it moves on a sample.
+    template <typename Sound>
+    void advanceBubbles (Sound&& sound) noexcept;
     float addBubbles (float out);
+    float blockDc (float shaped) noexcept;
     float finish (float out);
 
     // tanh (drive), and the release time constant in samples that releaseCoef was computed from.

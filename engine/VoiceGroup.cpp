@@ -1,6 +1,7 @@
 #include <engine/VoiceGroup.h>
 
 #include <engine/ExactMath.h>
+#include <engine/LoneVoice.h>
 
 #include <emmintrin.h>
 
@@ -560,18 +561,11 @@ void VoiceGroup::render (Voice* const* voices, int numVoices, int numSamples) no
 // A voice alone costs less by itself than in a vector with three empty lanes.
 void VoiceGroup::renderAlone (Voice& voice, int numSamples, int lane) noexcept
 {
-    producedSamples[lane] = numSamples;
+    float samples[maxSamples];
+    producedSamples[lane] = LoneVoice::render (voice, samples, numSamples);
 
-    for (int i = 0; i < numSamples; ++i)
-    {
-        output[i][lane] = voice.nextSample();
-
-        if (! voice.active)
-        {
-            producedSamples[lane] = i + 1;
-            return;
-        }
-    }
+    for (int i = 0; i < producedSamples[lane]; ++i)
+        output[i][lane] = samples[i];
 }
 
 // The same operations in AVX's three-operand form, which saves most register copies, and with

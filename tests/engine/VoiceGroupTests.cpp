@@ -18,13 +18,15 @@ std::uint32_t bitsOf (float x)
 }
 
 // Voices as different as the settings allow: every type (and an unknown one), low to high notes,
-// soft to loud, bent, with vibrato, held and one-shot, some ending by their length.
-std::vector<tuut::Voice> startedVoices (int numVoices, float sampleRate)
+// soft to loud, bent, with vibrato, held and one-shot, some ending by their length. The first
+// voice gets the settings of voice number firstSetting.
+std::vector<tuut::Voice> startedVoices (int numVoices, float sampleRate, int firstSetting)
 {
     std::vector<tuut::Voice> voices ((size_t) numVoices);
 
-    for (int i = 0; i < numVoices; ++i)
+    for (int voice = 0; voice < numVoices; ++voice)
     {
+        const auto i = voice + firstSetting;
         tuut::VoiceInputs inputs;
         inputs.params.type = static_cast<tuut::Type> (i == 6 ? 7 : i % 4);
         inputs.params.wetness = 1.0f - 0.1f * (float) i;
@@ -34,7 +36,7 @@ std::vector<tuut::Voice> startedVoices (int numVoices, float sampleRate)
         inputs.params.release = 0.01f + 0.02f * (float) i;
         inputs.params.cheeks = -0.8f + 0.25f * (float) i;
         inputs.modWheel = i % 2 == 0 ? 0.0f : 0.6f;
-        voices[(size_t) i].start (inputs, 24 + 11 * i, 0.3f + 0.1f * (float) i, i % 4 == 1 ? -1.5f : 0.0f, sampleRate,
+        voices[(size_t) voice].start (inputs, 24 + 11 * i, 0.3f + 0.1f * (float) i, i % 4 == 1 ? -1.5f : 0.0f, sampleRate,
                                   (std::uint32_t) i + 1);
     }
 
@@ -45,6 +47,7 @@ struct GroupCase
 {
     int numVoices;
     float sampleRate;
+    int firstSetting;
 };
 
 } // namespace
@@ -53,17 +56,20 @@ struct GroupCase
 // changing sizes, with key releases and setting changes between blocks, and compares every bit.
 TEST (VoiceGroup, GivesTheBitsOfEachVoiceRenderedAlone)
 {
-    const GroupCase cases[] = { { 1, 48000.0f }, { 3, 44100.0f }, { 4, 8000.0f }, { 5, 96000.0f }, { 8, 48000.0f },
-                                { 8, 192000.0f } };
+    // A voice alone renders a control period at a time, in stages of its own
+    const GroupCase cases[] = { { 1, 48000.0f, 0 }, { 1, 44100.0f, 1 }, { 1, 22050.0f, 2 }, { 1, 96000.0f, 3 },
+                                { 2, 48000.0f, 4 }, { 3, 44100.0f, 0 }, { 4, 8000.0f, 0 },  { 5, 96000.0f, 0 },
+                                { 8, 48000.0f, 0 }, { 8, 192000.0f, 0 } };
     const int blockSizes[] = { 1, 7, 16, 33, 256, 100, 255, 2 };
+    int ended = 0;
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (testing::Message() << c.numVoices << " voices at " << c.sampleRate << " Hz");
-        auto alone = startedVoices (c.numVoices, c.sampleRate);
+        SCOPED_TRACE (testing::Message() << c.numVoices << " voices from setting " << c.firstSetting << " at "
+                                         << c.sampleRate << " Hz");
+        auto alone = startedVoices (c.numVoices, c.sampleRate, c.firstSetting);
         auto grouped = alone;
         tuut::VoiceGroup group;
-        int ended = 0;
         const auto totalSamples = static_cast<int> (1.3f * c.sampleRate);
 
         for (int block = 0, done = 0; done < totalSamples; ++block)
@@ -74,7 +80,7 @@ TEST (VoiceGroup, GivesTheBitsOfEachVoiceRenderedAlone)
             {
                 for (auto* voice : { &alone[(size_t) i], &grouped[(size_t) i] })
                 {
-                    if (done > totalSamples / 4 && i % 2 == 1)
+                    if (done > totalSamples / 4 && (i + c.firstSetting) % 2 == 1)
                         voice->released = true;
 
                     if (done > totalSamples / 3)
@@ -124,7 +130,7 @@ TEST (VoiceGroup, GivesTheBitsOfEachVoiceRenderedAlone)
 
             done += numSamples;
         }
-
-        EXPECT_GT (ended, 0);
     }
+
+    EXPECT_GT (ended, 10);
 }

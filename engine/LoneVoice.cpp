@@ -1,0 +1,351 @@
+#include <engine/LoneVoice.h>
+
+#include <engine/ExactMath.h>
+#include <engine/VoiceSteps.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+namespace tuut
+{
+
+namespace
+{
+
+constexpr int kWidth = 4;
+constexpr int kBubbles = static_cast<int> (std::extent_v<decltype (Voice::bubbles)>);
+
+using Floats = float __attribute__ ((vector_size (16)));
+using Ints = std::int32_t __attribute__ ((vector_size (16)));
+
+Floats select (Ints mask, Floats ifSet, Floats ifClear) noexcept
+{
+    return (Floats) ((mask & (Ints) ifSet) | (~mask & (Ints) ifClear));
+}
+
+bool any (Ints mask) noexcept
+{
+    return _mm_movemask_ps ((__m128) mask) != 0;
+}
+
+// std::min and std::max, with their answer when a value is NaN.
+Floats min (Floats a, float b) noexcept { return select (b < a, b - Floats {}, a); }
+Floats max (Floats a, float b) noexcept { return select (a < b, b - Floats {}, a); }
+
+// The C library's sinf and tanhf, bit for bit
+Floats sin (Floats x) noexcept { return (Floats) exact::sin ((__m128) x); }
+Floats tanh (Floats x) noexcept { return (Floats) exact::tanh ((__m128) x); }
+
+// A period's values, one per sample, and four of them as a vector.
+template <typename Value>
+struct PerSample
+{
+    using Vector = std::conditional_t<std::is_same_v<Value, float>, Floats, Ints>;
+
+    alignas (16) Value at[kControlPeriod];
+
+    Vector lanes (int vector) const noexcept
+    {
+        Vector four;
+        std::memcpy (&four, at + kWidth * vector, sizeof (four));
+        return four;
+    }
+
+    void setLanes (int vector, Vector four) noexcept { std::memcpy (at + kWidth * vector, &four, sizeof (four)); }
+};
+
+// Three or four sections in the lanes of one vector, held in registers through a period.
+struct SectionLanes
+{
+    Floats ic1, ic2, a1, a2, a3, k, band, low;
+
+    template <std::size_t numSections>
+    static SectionLanes of (Svf* const (&sections)[numSections]) noexcept
+    {
+        SectionLanes lanes {};
+
+        for (std::size_t i = 0; i < numSections; ++i)
+        {
+            lanes.ic1[i] = sections[i]->ic1;
+            lanes.ic2[i] = sections[i]->ic2;
+            lanes.a1[i] = sections[i]->a1;
+            lanes.a2[i] = sections[i]->a2;
+            lanes.a3[i] = sections[i]->a3;
+            lanes.k[i] = sections[i]->k;
+        }
+
+        return lanes;
+    }
+
+    template <std::size_t numSections>
+    void storeTo (Svf* const (&sections)[numSections]) const noexcept
+    {
+        for (std::size_t i = 0; i < numSections; ++i)
+        {
+            sections[i]->ic1 = ic1[i];
+            sections[i]->ic2 = ic2[i];
+            sections[i]->band = band[i];
+            sections[i]->low = low[i];
+        }
+    }
+
+    void process (float x) noexcept { stepSvf (*this, x - Floats {}); }
+};
+
+// The values that the steps without sound change, or read, copied from the voice for a period so
+// that the compiler can hold them in registers while it stores the period's values.
+struct Motion
+{
+    std::uint32_t rng;
+    float pulsePhase, pulseIncrement, targetIncrement, pulseAmp, periodJitter, ampJitterDepth, periodJitterDepth,
+        flutterPhase, flutterIncrement, flutterRateJitter, flutterDepth, envelope, attackStep, releaseCoef, releaseProgress;
+    bool released;
+    struct { float flutter; } params;
+
+    static Motion of (const Voice& voice) noexcept
+    {
+        return { voice.rng,          voice.pulsePhase,       voice.pulseIncrement,   voice.targetIncrement,
+                 voice.pulseAmp,     voice.periodJitter,     voice.ampJitterDepth,   voice.periodJitterDepth,
+                 voice.flutterPhase, voice.flutterIncrement, voice.flutterRateJitter, voice.flutterDepth,
+                 voice.envelope,     voice.attackStep,       voice.releaseCoef,      voice.releaseProgress,
+                 voice.released,     { voice.params.flutter } };
+    }
+
+    void storeTo (Voice& voice) const noexcept
+    {
+        voice.rng = rng;
+        voice.pulsePhase = pulsePhase;
+        voice.pulseIncrement = pulseIncrement;
+        voice.pulseAmp = pulseAmp;
+        voice.periodJitter = periodJitter;
+        voice.flutterPhase = flutterPhase;
+        voice.flutterRateJitter = flutterRateJitter;
+        voice.envelope = envelope;
+        voice.releaseProgress = releaseProgress;
+    }
+};
+
+} // namespace
+
+struct LoneVoice::Period
+{
+    // From the steps that need no sound
+    PerSample<float> pulsePhase, pulseAmp, noise, flutterPhase, depth, envelope;
+    PerSample<float> bubblePhase[kBubbles], bubbleAmplitude[kBubbles];
+    PerSample<std::int32_t> bubbleSounding[kBubbles];
+    bool anyBubbles = false;
+
+    // From the sines, and from the filters
+    PerSample<float> puff, flutterWave, resonance, meanSquare, burstTerm, splashTerm, shaped;
+
+    int numSamples = 0;
+    int numVectors = 0;
+
+    // Runs the steps that need no sound for up to `length` samples; stops after the sample in
+    // which the voice ends.
+    void advance (Voice& voice, int length) noexcept
+    {
+        numSamples = length;
+        auto motion = Motion::of (voice);
+
+        for (int i = 0; i < length; ++i)
+        {
+            advancePuff (motion);
+            pulsePhase.at[i] = motion.pulsePhase;
+            pulseAmp.at[i] = motion.pulseAmp;
+            noise.at[i] = drawBipolar (motion.rng);
+            advanceFlutter (motion);
+            flutterPhase.at[i] = motion.flutterPhase;
+            depth.at[i] = saturationDepth (motion);
+            maybeStartBubble (motion, voice);
+
+            if (voice.bubblesSounding && ! anyBubbles)
+                clearBubbles();
+
+            voice.advanceBubbles ([this, i] (int slot, const Bubble& bubble)
+            {
+                bubblePhase[slot].at[i] = bubble.phase;
+                bubbleAmplitude[slot].at[i] = bubble.amplitude;
+                bubbleSounding[slot].at[i] = -1;
+            });
+
+            const auto sounding = advanceEnvelope (motion);
+            envelope.at[i] = motion.envelope;
+
+            if (! sounding)
+            {
+                voice.active = false;
+                numSamples = i + 1;
+                break;
+            }
+        }
+
+        motion.storeTo (voice);
+
+        // The vectors' lanes after the last sample compute harmless zeros
+        numVectors = (numSamples + kWidth - 1) / kWidth;
+
+        for (int i = numSamples; i < numVectors * kWidth; ++i)
+        {
+            for (auto* values : { &pulsePhase, &pulseAmp, &flutterPhase, &depth, &envelope })
+                values->at[i] = 0.0f;
+        }
+    }
+
+    void clearBubbles() noexcept
+    {
+        anyBubbles = true;
+
+        for (int slot = 0; slot < kBubbles; ++slot)
+        {
+            bubblePhase[slot] = {};
+            bubbleAmplitude[slot] = {};
+            bubbleSounding[slot] = {};
+        }
+    }
+
+    void computeSines (const Voice& voice) noexcept
+    {
+        for (int v = 0; v < numVectors; ++v)
+        {
+            const auto phase = pulsePhase.lanes (v);
+            const Ints opening = phase < voice.openFraction;
+
+            if (any (opening))
+            {
+                const auto sine = sin (kPi * phase / voice.openFraction);
+                puff.setLanes (v, select (opening, sine * sine * pulseAmp.lanes (v), Floats {}));
+            }
+            else
+            {
+                puff.setLanes (v, Floats {});
+            }
+
+            flutterWave.setLanes (v, 0.5f * sin (kTwoPi * flutterPhase.lanes (v)) + 0.5f);
+        }
+    }
+
+    // Voice::resonate and the wet layer's filtered terms, with the sections in registers
+    void resonate (Voice& voice) noexcept
+    {
+        Svf* const onNoise[] = { &voice.noiseTone, &voice.whistle, &voice.splash, &voice.burst };
+        Svf* const onExcitation[] = { &voice.body, &voice.fundamental, &voice.cheeksResonance };
+        enum { noiseTone, whistle, splash, burst };
+        enum { body, fundamental, cheeksResonance };
+
+        auto noiseSections = SectionLanes::of (onNoise);
+        auto excitationSections = SectionLanes::of (onExcitation);
+        auto level = voice.meanSquare;
+
+        // Read once: the stores below could otherwise be taken to change them
+        const auto pulseLevel = voice.pulseLevel, noiseLevel = voice.noiseLevel, lowBoost = voice.lowBoost,
+                   cheeksLevel = voice.cheeksLevel, whistleLevel = voice.whistleLevel, burstLevel = voice.burstLevel,
+                   splashLevel = voice.splashLevel, meanSquareCoef = voice.meanSquareCoef;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto puffHeight = puff.at[i];
+            noiseSections.process (noise.at[i]);
+
+            const auto excitation = pulseLevel * puffHeight + (0.25f + puffHeight) * noiseSections.low[noiseTone] * noiseLevel;
+            excitationSections.process (excitation);
+
+            const auto noiseBands = noiseSections.k * noiseSections.band;
+            const auto excitationBands = excitationSections.k * excitationSections.band;
+            const auto value = excitationSections.low[body] + excitationBands[fundamental] * lowBoost
+                             + excitationBands[cheeksResonance] * cheeksLevel + noiseBands[whistle] * whistleLevel;
+
+            level = level + (value * value - level) * meanSquareCoef;
+            resonance.at[i] = value;
+            meanSquare.at[i] = level;
+            burstTerm.at[i] = noiseSections.low[burst] * burstLevel;
+            splashTerm.at[i] = puffHeight * noiseBands[splash] * splashLevel;
+        }
+
+        voice.meanSquare = level;
+        noiseSections.storeTo (onNoise);
+        excitationSections.storeTo (onExcitation);
+
+        for (int i = numSamples; i < numVectors * kWidth; ++i)
+            resonance.at[i] = meanSquare.at[i] = burstTerm.at[i] = splashTerm.at[i] = 0.0f;
+    }
+
+    void shape (const Voice& voice) noexcept
+    {
+        for (int v = 0; v < numVectors; ++v)
+        {
+            // Towards an RMS of 0.5, then saturated
+            const auto gain = min (max (0.5f / (Floats) _mm_sqrt_ps ((__m128) (meanSquare.lanes (v) + 1e-9f)), 0.3f), 5.0f);
+            const auto level = gain * resonance.lanes (v);
+            const auto wave = flutterWave.lanes (v);
+            const auto gate = 1.0f - depth.lanes (v) * (wave * wave);
+            auto out = tanh (level * gate * voice.drive) / voice.driveTanh;
+
+            out = out + burstTerm.lanes (v);
+            out = out + splashTerm.lanes (v);
+
+            if (anyBubbles)
+            {
+                for (int slot = 0; slot < kBubbles; ++slot)
+                {
+                    const auto sounding = bubbleSounding[slot].lanes (v);
+
+                    if (any (sounding))
+                        out = select (sounding, out + sin (kTwoPi * bubblePhase[slot].lanes (v)) * bubbleAmplitude[slot].lanes (v), out);
+                }
+            }
+
+            shaped.setLanes (v, out * envelope.lanes (v) * voice.velocityGain * voice.fadeGain);
+        }
+    }
+};
+
+inline int LoneVoice::renderPeriods (Voice& voice, float* output, int numSamples) noexcept
+{
+    for (int done = 0; done < numSamples;)
+    {
+        // The control update of a period's first sample comes before all else
+        if (voice.controlCountdown <= 1)
+        {
+            voice.updateControl (false);
+            voice.controlCountdown = kControlPeriod + 1;
+        }
+
+        Period period;
+        period.advance (voice, std::min (voice.controlCountdown - 1, numSamples - done));
+        voice.controlCountdown -= period.numSamples;
+        period.computeSines (voice);
+        period.resonate (voice);
+        period.shape (voice);
+
+        for (int i = 0; i < period.numSamples; ++i)
+            output[done + i] = voice.blockDc (period.shaped.at[i]);
+
+        done += period.numSamples;
+
+        if (! voice.active)
+            return done;
+    }
+
+    return numSamples;
+}
+
+int LoneVoice::render (Voice& voice, float* output, int numSamples) noexcept
+{
+    return exact::detail::avxInUse() ? renderWithAvx (voice, output, numSamples) : renderWithSse2 (voice, output, numSamples);
+}
+
+// The same operations in AVX's three-operand form, which saves most register copies.
+__attribute__ ((target ("avx"), flatten)) int LoneVoice::renderWithAvx (Voice& voice, float* output, int numSamples) noexcept
+{
+    return renderPeriods (voice, output, numSamples);
+}
+
+__attribute__ ((flatten)) int LoneVoice::renderWithSse2 (Voice& voice, float* output, int numSamples) noexcept
+{
+    return renderPeriods (voice, output, numSamples);
+}
+
+} // namespace tuut
