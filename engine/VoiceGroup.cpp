@@ -539,7 +539,9 @@ void VoiceGroup::render (Voice* const* voices, int numVoices, int numSamples) no
 {
     static const auto extensions = processorExtensions();
 
-    if (extensions == Extensions::avx2 && numVoices > 4)
+    // Empty lanes cost nearly as much as full ones: eight lanes pay from six voices on, four from
+    // three; fewer voices render alone.
+    if (extensions == Extensions::avx2 && numVoices > 5)
     {
         renderEightWithAvx2 (voices, numVoices, numSamples);
         return;
@@ -549,8 +551,9 @@ void VoiceGroup::render (Voice* const* voices, int numVoices, int numSamples) no
     {
         const auto count = std::min (4, numVoices - first);
 
-        if (count == 1)
-            renderAlone (*voices[first], numSamples, first);
+        if (count <= 2)
+            for (int lane = first; lane < first + count; ++lane)
+                renderAlone (*voices[lane], numSamples, lane);
         else if (extensions == Extensions::sse2)
             renderFourWithSse2 (voices + first, count, numSamples, first);
         else
@@ -558,7 +561,6 @@ void VoiceGroup::render (Voice* const* voices, int numVoices, int numSamples) no
     }
 }
 
-// A voice alone costs less by itself than in a vector with three empty lanes.
 void VoiceGroup::renderAlone (Voice& voice, int numSamples, int lane) noexcept
 {
     float samples[maxSamples];
