@@ -1,7 +1,5 @@
 #include <processor/CabinReverb.h>
 
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <iterator>
 
@@ -9,16 +7,29 @@ namespace
 {
 
 // juce::Reverb's guard against denormals: add and subtract 0.1.
-float undenormalised (float x) noexcept
-{
-    x += 0.1f;
-    x -= 0.1f;
-    return x;
-}
-
 __m128 undenormalised (__m128 x) noexcept
 {
     return _mm_sub_ps (_mm_add_ps (x, _mm_set1_ps (0.1f)), _mm_set1_ps (0.1f));
+}
+
+// The lanes below count set, the others clear
+__m128 firstLanes (int count) noexcept
+{
+    return _mm_castsi128_ps (_mm_cmplt_epi32 (_mm_setr_epi32 (0, 1, 2, 3), _mm_set1_epi32 (count)));
+}
+
+__m128 select (__m128 mask, __m128 ifSet, __m128 ifClear) noexcept
+{
+    return _mm_or_ps (_mm_and_ps (mask, ifSet), _mm_andnot_ps (mask, ifClear));
+}
+
+// A smoothed value's next values, sample by sample as getNextValue gives them.
+void next (juce::SmoothedValue<float>& value, float* values, int length) noexcept
+{
+    if (value.isSmoothing())
+        std::generate (values, values + length, [&value] { return value.getNextValue(); });
+    else
+        std::fill (values, values + length, value.getTargetValue());
 }
 
 } // namespace
@@ -48,15 +59,17 @@ void CabinReverb::setSampleRate (double sampleRate)
     static constexpr int allPassLengths[] = { 556, 441, 341, 225 };
     const auto rate = static_cast<int> (sampleRate);
 
-    for (int channel = 0; channel < 2; ++channel)
+    for (int c = 0; c < 2; ++c)
     {
+        auto& channel = channels[c];
+
         for (int i = 0; i < numCombs; ++i)
-            combs[channel].lines[i].setSize ((rate * (combLengths[i] + 23 * channel)) / 44100);
+            channel.combs[i].setSize ((rate * (combLengths[i] + 23 * c)) / 44100);
 
         for (int i = 0; i < numAllPasses; ++i)
-            allPasses[channel][i].setSize ((rate * (allPassLengths[i] + 23 * channel)) / 44100);
+            channel.allPasses[i].setSize ((rate * (allPassLengths[i] + 23 * c)) / 44100);
 
-        std::fill (std::begin (combs[channel].last), std::end (combs[channel].last), 0.0f);
+        std::fill (std::begin (channel.combLowPass), std::end (channel.combLowPass), 0.0f);
     }
 
     for (auto* smoother : { &damping, &feedback, &dryGain, &wetGain1, &wetGain2 })
@@ -65,113 +78,221 @@ void CabinReverb::setSampleRate (double sampleRate)
 
 void CabinReverb::reset()
 {
-    for (int channel = 0; channel < 2; ++channel)
-    {
-        combs[channel].clear();
-
-        for (auto& line : allPasses[channel])
-            line.clear();
-    }
+    for (auto& channel : channels)
+        channel.clear();
 }
 
-void CabinReverb::DelayLine::setSize (int newSize)
+// At least one value, so that every segment has a length (juce::Reverb fails below 80 Hz).
+void CabinReverb::DelayLine::setSize (int length)
 {
+    const auto newSize = std::max (1, length);
+
     if (newSize != size)
     {
         index = 0;
-        buffer.malloc (newSize);
+        buffer.malloc (newSize + lanes - 1);
         size = newSize;
     }
 
     clear();
 }
 
-void CabinReverb::Combs::clear() noexcept
+void CabinReverb::Channel::clear() noexcept
 {
-    for (auto& line : lines)
+    for (auto& line : combs)
         line.clear();
 
-    std::fill (std::begin (last), std::end (last), 0.0f);
+    for (auto& line : allPasses)
+        line.clear();
+
+    std::fill (std::begin (combLowPass), std::end (combLowPass), 0.0f);
 }
 
-// The sum of the combs' outputs, added in comb order as juce::Reverb adds them.
-float CabinReverb::Combs::process (float input, float damp, float feedbackLevel) noexcept
+int CabinReverb::Channel::untilWrap() const noexcept
 {
-    alignas (16) float outputs[numCombs];
-    alignas (16) float written[numCombs];
+    auto length = maxSegment;
 
-    for (int i = 0; i < numCombs; ++i)
-        outputs[i] = lines[i].buffer[lines[i].index];
+    for (const auto& line : combs)
+        length = std::min (length, line.size - line.index);
 
-    for (int i = 0; i < numCombs; i += 4)
+    for (const auto& line : allPasses)
+        length = std::min (length, line.size - line.index);
+
+    return length;
+}
+
+void CabinReverb::Channel::advance (int length) noexcept
+{
+    for (auto& line : combs)
+        line.advance (length);
+
+    for (auto& line : allPasses)
+        line.advance (length);
+}
+
+namespace
+{
+
+// A comb step's values for each of four samples, each in all lanes
+struct CombStep
+{
+    __m128 damp[4], undamped[4], input[4], feedback[4];
+};
+
+// Four combs (their lines from the segment's start) on the four samples from start, of which
+// count are the segment's. Returns sum plus each sample the combs give out, added in comb order
+// as juce::Reverb adds them. Each comb's low-pass runs along its samples, so the samples are
+// turned into lanes of the four combs and back; a sample beyond count goes back into its line as
+// it came.
+[[gnu::always_inline]] inline __m128 processFourCombs (float* const* lines, int start, float* lowPassStates, const CombStep& step,
+                                                       int count, __m128 sum) noexcept
+{
+    __m128 samples[4];
+
+    for (int i = 0; i < 4; ++i)
     {
-        const auto output = _mm_load_ps (outputs + i);
-        auto low = _mm_add_ps (_mm_mul_ps (output, _mm_set1_ps (1.0f - damp)), _mm_mul_ps (_mm_load_ps (last + i), _mm_set1_ps (damp)));
-        low = undenormalised (low);
-        _mm_store_ps (last + i, low);
-        _mm_store_ps (written + i, undenormalised (_mm_add_ps (_mm_set1_ps (input), _mm_mul_ps (low, _mm_set1_ps (feedbackLevel)))));
+        samples[i] = _mm_loadu_ps (lines[i] + start);
+        sum = _mm_add_ps (sum, samples[i]);
     }
 
-    auto sum = 0.0f;
+    _MM_TRANSPOSE4_PS (samples[0], samples[1], samples[2], samples[3]);
+    auto lowPass = _mm_load_ps (lowPassStates);
 
-    for (int i = 0; i < numCombs; ++i)
+    for (int n = 0; n < count; ++n)
     {
-        auto& line = lines[i];
-        line.buffer[line.index] = written[i];
-        line.index = line.index + 1 == line.size ? 0 : line.index + 1;
-        sum += outputs[i];
+        lowPass = undenormalised (_mm_add_ps (_mm_mul_ps (samples[n], step.undamped[n]), _mm_mul_ps (lowPass, step.damp[n])));
+        samples[n] = undenormalised (_mm_add_ps (step.input[n], _mm_mul_ps (lowPass, step.feedback[n])));
     }
+
+    _mm_store_ps (lowPassStates, lowPass);
+    _MM_TRANSPOSE4_PS (samples[0], samples[1], samples[2], samples[3]);
+
+    for (int i = 0; i < 4; ++i)
+        _mm_storeu_ps (lines[i] + start, samples[i]);
 
     return sum;
 }
 
-float CabinReverb::processAllPass (DelayLine& line, float input) noexcept
+} // namespace
+
+// Four samples at a time, the channels side by side, so that the low-passes of all their combs
+// run at once.
+template <int numChannels>
+void CabinReverb::processCombs (int length) noexcept
 {
-    const auto buffered = line.buffer[line.index];
-    line.buffer[line.index] = undenormalised (input + buffered * 0.5f);
-    line.index = line.index + 1 == line.size ? 0 : line.index + 1;
-    return buffered - input;
+    float* lines[2][numCombs];
+
+    for (int c = 0; c < numChannels; ++c)
+        for (int i = 0; i < numCombs; ++i)
+            lines[c][i] = channels[c].combs[i].now();
+
+    for (int start = 0; start < length; start += lanes)
+    {
+        CombStep step;
+
+        for (int n = 0; n < lanes; ++n)
+        {
+            step.damp[n] = _mm_set1_ps (segment.damp[start + n]);
+            step.undamped[n] = _mm_sub_ps (_mm_set1_ps (1.0f), step.damp[n]);
+            step.input[n] = _mm_set1_ps (segment.input[start + n]);
+            step.feedback[n] = _mm_set1_ps (segment.feedback[start + n]);
+        }
+
+        // Whole vectors apart from the last, so that the compiler unrolls their steps
+        const auto count = std::min (lanes, length - start);
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            auto sum = _mm_setzero_ps();
+
+            for (int first = 0; first < numCombs; first += lanes)
+            {
+                auto* const lowPass = channels[c].combLowPass + first;
+                sum = count == lanes ? processFourCombs (lines[c] + first, start, lowPass, step, lanes, sum)
+                                     : processFourCombs (lines[c] + first, start, lowPass, step, count, sum);
+            }
+
+            _mm_store_ps (channels[c].output + start, sum);
+        }
+    }
 }
 
-float CabinReverb::processAllPasses (int channel, float input) noexcept
+// The all-passes one after the other, each on the whole segment: no line reads what it wrote in
+// the same segment. A last vector that reaches beyond the segment keeps the values there.
+void CabinReverb::Channel::processAllPasses (int length) noexcept
 {
-    for (auto& line : allPasses[channel])
-        input = processAllPass (line, input);
+    for (auto& line : allPasses)
+    {
+        auto* const buffered = line.now();
 
-    return input;
+        for (int start = 0; start < length; start += lanes)
+        {
+            const auto input = _mm_load_ps (output + start);
+            const auto old = _mm_loadu_ps (buffered + start);
+            const auto written = undenormalised (_mm_add_ps (input, _mm_mul_ps (old, _mm_set1_ps (0.5f))));
+            _mm_storeu_ps (buffered + start, start + lanes <= length ? written : select (firstLanes (length - start), written, old));
+            _mm_store_ps (output + start, _mm_sub_ps (old, input));
+        }
+    }
+}
+
+template <int numChannels>
+void CabinReverb::process (float* const* samples, int numSamples) noexcept
+{
+    for (int done = 0; done < numSamples;)
+    {
+        auto length = std::min (maxSegment, numSamples - done);
+
+        for (int c = 0; c < numChannels; ++c)
+            length = std::min (length, channels[c].untilWrap());
+
+        float* const in[] = { samples[0] + done, samples[numChannels - 1] + done };
+
+        for (int i = 0; i < length; ++i)
+            segment.input[i] = (numChannels == 2 ? in[0][i] + in[1][i] : in[0][i]) * gain;
+
+        next (damping, segment.damp, length);
+        next (feedback, segment.feedback, length);
+        processCombs<numChannels> (length);
+
+        for (int c = 0; c < numChannels; ++c)
+            channels[c].processAllPasses (length);
+
+        next (dryGain, segment.dry, length);
+        next (wetGain1, segment.wet1, length);
+
+        if constexpr (numChannels == 2)
+        {
+            next (wetGain2, segment.wet2, length);
+            const auto* const outLeft = channels[0].output;
+            const auto* const outRight = channels[1].output;
+
+            for (int i = 0; i < length; ++i)
+            {
+                in[0][i] = outLeft[i] * segment.wet1[i] + outRight[i] * segment.wet2[i] + in[0][i] * segment.dry[i];
+                in[1][i] = outRight[i] * segment.wet1[i] + outLeft[i] * segment.wet2[i] + in[1][i] * segment.dry[i];
+            }
+        }
+        else
+        {
+            for (int i = 0; i < length; ++i)
+                in[0][i] = channels[0].output[i] * segment.wet1[i] + in[0][i] * segment.dry[i];
+        }
+
+        for (int c = 0; c < numChannels; ++c)
+            channels[c].advance (length);
+
+        done += length;
+    }
 }
 
 void CabinReverb::processStereo (float* left, float* right, int numSamples) noexcept
 {
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const auto input = (left[i] + right[i]) * gain;
-        const auto damp = damping.getNextValue();
-        const auto feedbackLevel = feedback.getNextValue();
-
-        const auto outLeft = processAllPasses (0, combs[0].process (input, damp, feedbackLevel));
-        const auto outRight = processAllPasses (1, combs[1].process (input, damp, feedbackLevel));
-
-        const auto dry = dryGain.getNextValue();
-        const auto wet1 = wetGain1.getNextValue();
-        const auto wet2 = wetGain2.getNextValue();
-
-        left[i] = outLeft * wet1 + outRight * wet2 + left[i] * dry;
-        right[i] = outRight * wet1 + outLeft * wet2 + right[i] * dry;
-    }
+    float* const samples[] = { left, right };
+    process<2> (samples, numSamples);
 }
 
 void CabinReverb::processMono (float* samples, int numSamples) noexcept
 {
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const auto input = samples[i] * gain;
-        const auto damp = damping.getNextValue();
-        const auto feedbackLevel = feedback.getNextValue();
-        const auto out = processAllPasses (0, combs[0].process (input, damp, feedbackLevel));
-
-        const auto dry = dryGain.getNextValue();
-        const auto wet1 = wetGain1.getNextValue();
-        samples[i] = out * wet1 + samples[i] * dry;
-    }
+    process<1> (&samples, numSamples);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -94,4 +95,18 @@ TEST (CabinReverb, GivesJuceReverbsBits)
             reverb.reset();
         }
     }
+}
+
+// Below 80 Hz the shortest delay lines would have no length: each keeps one value, and a block
+// still ends (juce::Reverb divides by zero there).
+TEST (CabinReverb, ProcessesAtARateTooLowForItsDelayLines)
+{
+    CabinReverb reverb;
+    reverb.setSampleRate (10.0);
+    std::vector<float> left (100, 0.5f), right (100, -0.25f);
+    reverb.processStereo (left.data(), right.data(), 100);
+    reverb.processMono (left.data(), 100);
+
+    for (const auto x : left)
+        EXPECT_TRUE (std::isfinite (x));
 }
