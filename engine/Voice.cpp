@@ -180,8 +180,6 @@ void Voice::updateFilters (const TypeConstants& type, float fundamentalFrequency
     fundamental.setCoefficients (fundamentalWarp, 1.0f / 1.5f);
     whistle.setCoefficients (fundamentalWarp, 1.0f / 30.0f);
 
-    noiseSections.setCoefficients (noiseTone, whistle, splash, burst);
-    excitationSections.setCoefficients (body, fundamental, cheeksResonance);
 
     pulseLevel = type.puffLevel;
     noiseLevel = type.noise * (drivenPressure + 0.5f);
@@ -324,10 +322,13 @@ inline float Voice::nextFlutterWave()
 
 inline float Voice::resonate (float puff, float noise)
 {
-    noiseSections.process (noise, noiseTone, whistle, splash, burst);
+    for (auto* section : { &noiseTone, &whistle, &splash, &burst })
+        section->process (noise);
 
     const auto excitation = pulseLevel * puff + (0.25f + puff) * noiseTone.low * noiseLevel;
-    excitationSections.process (excitation, body, fundamental, cheeksResonance);
+
+    for (auto* section : { &body, &fundamental, &cheeksResonance })
+        section->process (excitation);
 
     return body.low + fundamental.normalisedBand() * lowBoost + cheeksResonance.normalisedBand() * cheeksLevel
          + whistle.normalisedBand() * whistleLevel;

@@ -3,7 +3,6 @@
 #include <engine/Bubble.h>
 #include <engine/Params.h>
 #include <engine/Svf.h>
-#include <engine/SvfQuad.h>
 
 #include <cstdint>
 #include <limits>
@@ -139,10 +138,6 @@ private:
 
     // False while every bubble is silent.
     bool bubblesSounding = false;
-
-    // The sections on the white noise and those on the excitation, each stepped side by side.
-    SvfQuad noiseSections;
-    SvfQuad excitationSections;
 };
 
 } // namespace tuut
