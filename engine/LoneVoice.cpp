@@ -4,6 +4,7 @@
 #include <engine/VoiceSteps.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -56,42 +57,66 @@ struct PerSample
     void setLanes (int vector, Vector four) noexcept { std::memcpy (at + kWidth * vector, &four, sizeof (four)); }
 };
 
-// Three or four sections in the lanes of one vector, held in registers through a period.
-struct SectionLanes
+// The seven sections in the lanes of one vector of eight, held in registers through a period:
+// the four on the noise, stepped a sample ahead of the three on the excitation, which needs the
+// noise tone's output of its own sample. Without AVX the compiler steps the halves one by one.
+struct Sections
 {
-    Floats ic1, ic2, a1, a2, a3, k, band, low;
+    using Eight = float __attribute__ ((vector_size (32)));
+    using EightMask = std::int32_t __attribute__ ((vector_size (32)));
 
-    template <std::size_t numSections>
-    static SectionLanes of (Svf* const (&sections)[numSections]) noexcept
+    enum Lane { noiseTone, whistle, splash, burst, body, fundamental, cheeksResonance };
+    static constexpr int numSections = 7;
+
+    Eight ic1 {}, ic2 {}, a1 {}, a2 {}, a3 {}, k {}, band {}, low {};
+
+    static std::array<Svf*, numSections> of (Voice& voice) noexcept
     {
-        SectionLanes lanes {};
-
-        for (std::size_t i = 0; i < numSections; ++i)
-        {
-            lanes.ic1[i] = sections[i]->ic1;
-            lanes.ic2[i] = sections[i]->ic2;
-            lanes.a1[i] = sections[i]->a1;
-            lanes.a2[i] = sections[i]->a2;
-            lanes.a3[i] = sections[i]->a3;
-            lanes.k[i] = sections[i]->k;
-        }
-
-        return lanes;
+        return { &voice.noiseTone, &voice.whistle, &voice.splash, &voice.burst,
+                 &voice.body,      &voice.fundamental, &voice.cheeksResonance };
     }
 
-    template <std::size_t numSections>
-    void storeTo (Svf* const (&sections)[numSections]) const noexcept
+    [[gnu::always_inline]] void load (Voice& voice) noexcept
     {
-        for (std::size_t i = 0; i < numSections; ++i)
+        const auto sections = of (voice);
+
+        for (int i = 0; i < numSections; ++i)
         {
-            sections[i]->ic1 = ic1[i];
-            sections[i]->ic2 = ic2[i];
-            sections[i]->band = band[i];
-            sections[i]->low = low[i];
+            ic1[i] = sections[(size_t) i]->ic1;
+            ic2[i] = sections[(size_t) i]->ic2;
+            a1[i] = sections[(size_t) i]->a1;
+            a2[i] = sections[(size_t) i]->a2;
+            a3[i] = sections[(size_t) i]->a3;
+            k[i] = sections[(size_t) i]->k;
         }
     }
 
-    void process (float x) noexcept { stepSvf (*this, x - Floats {}); }
+    [[gnu::always_inline]] void store (Voice& voice) const noexcept
+    {
+        const auto sections = of (voice);
+
+        for (int i = 0; i < numSections; ++i)
+        {
+            sections[(size_t) i]->ic1 = ic1[i];
+            sections[(size_t) i]->ic2 = ic2[i];
+            sections[(size_t) i]->band = band[i];
+            sections[(size_t) i]->low = low[i];
+        }
+    }
+
+    [[gnu::always_inline]] void process (float noise, float excitation) noexcept
+    {
+        stepSvf (*this, Eight { noise, noise, noise, noise, excitation, excitation, excitation, excitation });
+    }
+
+    // Takes back the step of the lanes outside the mask.
+    [[gnu::always_inline]] void keepOnly (EightMask stepped, const Sections& before) noexcept
+    {
+        for (auto member : { &Sections::ic1, &Sections::ic2, &Sections::band, &Sections::low })
+            this->*member = (Eight) ((stepped & (EightMask) (this->*member)) | (~stepped & (EightMask) (before.*member)));
+    }
+
+    static constexpr EightMask noiseLanes { -1, -1, -1, -1, 0, 0, 0, 0 };
 };
 
 // The values that the steps without sound change, or read, copied from the voice for a period so
@@ -230,13 +255,8 @@ struct LoneVoice::Period
     // Voice::resonate and the wet layer's filtered terms, with the sections in registers
     void resonate (Voice& voice) noexcept
     {
-        Svf* const onNoise[] = { &voice.noiseTone, &voice.whistle, &voice.splash, &voice.burst };
-        Svf* const onExcitation[] = { &voice.body, &voice.fundamental, &voice.cheeksResonance };
-        enum { noiseTone, whistle, splash, burst };
-        enum { body, fundamental, cheeksResonance };
-
-        auto noiseSections = SectionLanes::of (onNoise);
-        auto excitationSections = SectionLanes::of (onExcitation);
+        Sections sections;
+        sections.load (voice);
         auto level = voice.meanSquare;
 
         // Read once: the stores below could otherwise be taken to change them
@@ -244,29 +264,43 @@ struct LoneVoice::Period
                    cheeksLevel = voice.cheeksLevel, whistleLevel = voice.whistleLevel, burstLevel = voice.burstLevel,
                    splashLevel = voice.splashLevel, meanSquareCoef = voice.meanSquareCoef;
 
-        for (int i = 0; i < numSamples; ++i)
+        // The noise lanes step alone into the first sample
+        const auto unstepped = sections;
+        sections.process (noise.at[0], 0.0f);
+        sections.keepOnly (Sections::noiseLanes, unstepped);
+        auto bands = sections.k * sections.band;
+
+        // With the noise lanes at sample i, steps them on to the next and the excitation lanes to i
+        const auto step = [&] (int i, float nextNoise)
         {
+            using Lane = Sections::Lane;
             const auto puffHeight = puff.at[i];
-            noiseSections.process (noise.at[i]);
+            const auto noiseLow = sections.low;
+            const auto noiseBands = bands;
+            const auto excitation = pulseLevel * puffHeight + (0.25f + puffHeight) * noiseLow[Lane::noiseTone] * noiseLevel;
 
-            const auto excitation = pulseLevel * puffHeight + (0.25f + puffHeight) * noiseSections.low[noiseTone] * noiseLevel;
-            excitationSections.process (excitation);
+            sections.process (nextNoise, excitation);
+            bands = sections.k * sections.band;
 
-            const auto noiseBands = noiseSections.k * noiseSections.band;
-            const auto excitationBands = excitationSections.k * excitationSections.band;
-            const auto value = excitationSections.low[body] + excitationBands[fundamental] * lowBoost
-                             + excitationBands[cheeksResonance] * cheeksLevel + noiseBands[whistle] * whistleLevel;
-
+            const auto value = sections.low[Lane::body] + bands[Lane::fundamental] * lowBoost
+                             + bands[Lane::cheeksResonance] * cheeksLevel + noiseBands[Lane::whistle] * whistleLevel;
             level = level + (value * value - level) * meanSquareCoef;
             resonance.at[i] = value;
             meanSquare.at[i] = level;
-            burstTerm.at[i] = noiseSections.low[burst] * burstLevel;
-            splashTerm.at[i] = puffHeight * noiseBands[splash] * splashLevel;
-        }
+            burstTerm.at[i] = noiseLow[Lane::burst] * burstLevel;
+            splashTerm.at[i] = puffHeight * noiseBands[Lane::splash] * splashLevel;
+        };
+
+        for (int i = 0; i + 1 < numSamples; ++i)
+            step (i, noise.at[i + 1]);
+
+        // The excitation lanes step alone into the last sample
+        const auto atLastSample = sections;
+        step (numSamples - 1, 0.0f);
+        sections.keepOnly (~Sections::noiseLanes, atLastSample);
 
         voice.meanSquare = level;
-        noiseSections.storeTo (onNoise);
-        excitationSections.storeTo (onExcitation);
+        sections.store (voice);
 
         for (int i = numSamples; i < numVectors * kWidth; ++i)
             resonance.at[i] = meanSquare.at[i] = burstTerm.at[i] = splashTerm.at[i] = 0.0f;
