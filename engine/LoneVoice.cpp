@@ -336,7 +336,7 @@ struct LoneVoice::Period
     }
 };
 
-inline int LoneVoice::renderPeriods (Voice& voice, float* output, int numSamples) noexcept
+inline int LoneVoice::renderPeriods (Voice& voice, float* output, int outputStride, int numSamples) noexcept
 {
     for (int done = 0; done < numSamples;)
     {
@@ -355,7 +355,7 @@ inline int LoneVoice::renderPeriods (Voice& voice, float* output, int numSamples
         period.shape (voice);
 
         for (int i = 0; i < period.numSamples; ++i)
-            output[done + i] = voice.blockDc (period.shaped.at[i]);
+            output[(done + i) * outputStride] = voice.blockDc (period.shaped.at[i]);
 
         done += period.numSamples;
 
@@ -366,20 +366,22 @@ inline int LoneVoice::renderPeriods (Voice& voice, float* output, int numSamples
     return numSamples;
 }
 
-int LoneVoice::render (Voice& voice, float* output, int numSamples) noexcept
+int LoneVoice::render (Voice& voice, float* output, int outputStride, int numSamples) noexcept
 {
-    return exact::detail::avxInUse() ? renderWithAvx (voice, output, numSamples) : renderWithSse2 (voice, output, numSamples);
+    return exact::detail::avxInUse() ? renderWithAvx (voice, output, outputStride, numSamples)
+                                     : renderWithSse2 (voice, output, outputStride, numSamples);
 }
 
 // The same operations in AVX's three-operand form, which saves most register copies.
-__attribute__ ((target ("avx"), flatten)) int LoneVoice::renderWithAvx (Voice& voice, float* output, int numSamples) noexcept
+__attribute__ ((target ("avx"), flatten)) int LoneVoice::renderWithAvx (Voice& voice, float* output, int outputStride,
+                                                                        int numSamples) noexcept
 {
-    return renderPeriods (voice, output, numSamples);
+    return renderPeriods (voice, output, outputStride, numSamples);
 }
 
-__attribute__ ((flatten)) int LoneVoice::renderWithSse2 (Voice& voice, float* output, int numSamples) noexcept
+__attribute__ ((flatten)) int LoneVoice::renderWithSse2 (Voice& voice, float* output, int outputStride, int numSamples) noexcept
 {
-    return renderPeriods (voice, output, numSamples);
+    return renderPeriods (voice, output, outputStride, numSamples);
 }
 
 } // namespace tuut

@@ -563,11 +563,7 @@ void VoiceGroup::render (Voice* const* voices, int numVoices, int numSamples) no
 
 void VoiceGroup::renderAlone (Voice& voice, int numSamples, int lane) noexcept
 {
-    float samples[maxSamples];
-    producedSamples[lane] = LoneVoice::render (voice, samples, numSamples);
-
-    for (int i = 0; i < producedSamples[lane]; ++i)
-        output[i][lane] = samples[i];
+    producedSamples[lane] = LoneVoice::render (voice, &output[0][lane], maxVoices, numSamples);
 }
 
 // The same operations in AVX's three-operand form, which saves most register copies, and with
