@@ -53,43 +53,17 @@ void FartSynthVoice::pitchWheelMoved (int newPitchWheelValue)
 
 void FartSynthVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
 {
-    if (voiceToRender() == nullptr)
-        return;
+    tuut::VoiceGroup group;
 
-    const auto endSample = startSample + numSamples;
-
-    if (buffer.getNumChannels() >= 2)
+    for (int done = 0; done < numSamples; done += tuut::VoiceGroup::maxSamples)
     {
-        auto* left = buffer.getWritePointer (0);
-        auto* right = buffer.getWritePointer (1);
+        auto* engine = voiceToRender();
 
-        for (auto i = startSample; i < endSample; ++i)
-        {
-            const auto sample = voice.nextSample();
-            left[i] += sample * gainLeft;
-            right[i] += sample * gainRight;
+        if (engine == nullptr)
+            return;
 
-            if (! voice.active)
-            {
-                clearCurrentNote();
-                return;
-            }
-        }
-    }
-    else if (buffer.getNumChannels() == 1)
-    {
-        auto* mono = buffer.getWritePointer (0);
-
-        for (auto i = startSample; i < endSample; ++i)
-        {
-            mono[i] += voice.nextSample() * centreGain;
-
-            if (! voice.active)
-            {
-                clearCurrentNote();
-                return;
-            }
-        }
+        group.render (&engine, 1, std::min (tuut::VoiceGroup::maxSamples, numSamples - done));
+        addRendered (buffer, startSample + done, group, 0);
     }
 }
 

@@ -18,7 +18,7 @@ public:
 };
 
 // Plays the synthesiser's notes with a tuut::Voice, panned by note number. FartSynthesiser
-// renders the voices in groups; renderNextBlock renders one voice alone, with the same result.
+// renders the voices in groups; renderNextBlock renders this one as a group of one.
 class FartSynthVoice : public juce::SynthesiserVoice
 {
 public:

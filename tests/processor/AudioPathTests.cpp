@@ -1,11 +1,14 @@
 #include "ProcessorProbe.h"
 
 #include <engine/Voice.h>
+#include <processor/FartSynthVoice.h>
+#include <processor/FartSynthesiser.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -506,3 +509,44 @@ TEST (AudioPath, PrepareAtTheSameRateKeepsSoundingVoicesAndANewRateStopsThem)
 }
 
 } // namespace
+
+// A plain juce::Synthesiser renders each voice by itself, in blocks longer than a group's: the
+// same bits as the processor's synthesiser, which renders its voices in groups.
+TEST (AudioPath, AVoiceRenderedByItselfSoundsAsInAGroup)
+{
+    tuut::VoiceInputs inputs;
+    juce::Synthesiser plain;
+    FartSynthesiser grouped;
+
+    for (auto* synth : { &plain, static_cast<juce::Synthesiser*> (&grouped) })
+    {
+        synth->addVoice (new FartSynthVoice (inputs));
+        synth->addSound (new FartSound());
+        synth->setCurrentPlaybackSampleRate (sampleRate);
+    }
+
+    constexpr int blockSize = 600;
+    juce::AudioBuffer<float> alone (2, blockSize), inGroup (2, blockSize);
+
+    for (int block = 0; block < 60; ++block)
+    {
+        juce::MidiBuffer midi;
+
+        if (block == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 52, 0.7f), 10);
+
+        if (block == 20)
+            midi.addEvent (juce::MidiMessage::noteOff (1, 52), 300);
+
+        alone.clear();
+        inGroup.clear();
+        plain.renderNextBlock (alone, midi, 0, blockSize);
+        grouped.renderNextBlock (inGroup, midi, 0, blockSize);
+
+        for (int channel = 0; channel < 2; ++channel)
+            ASSERT_EQ (std::memcmp (alone.getReadPointer (channel), inGroup.getReadPointer (channel), sizeof (float) * blockSize), 0)
+                << "block " << block << ", channel " << channel;
+    }
+
+    EXPECT_FALSE (plain.getVoice (0)->isVoiceActive());
+}
