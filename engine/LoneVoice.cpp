@@ -175,6 +175,15 @@ struct LoneVoice::Period
         numSamples = length;
         auto motion = Motion::of (voice);
 
+        // The chance changes only with the settings
+        if (! (voice.bubbleStatesChance == voice.bubbleChance))
+        {
+            voice.bubbleStatesChance = voice.bubbleChance;
+            voice.bubbleStatesBelow = statesDrawingBelow (voice.bubbleChance);
+        }
+
+        const auto bubbleStatesBelow = voice.bubbleStatesBelow;
+
         for (int i = 0; i < length; ++i)
         {
             advancePuff (motion);
@@ -184,7 +193,14 @@ struct LoneVoice::Period
             advanceFlutter (motion);
             flutterPhase.at[i] = motion.flutterPhase;
             depth.at[i] = saturationDepth (motion);
-            maybeStartBubble (motion, voice);
+
+            if (nextState (motion.rng) < bubbleStatesBelow)
+            {
+                // The start draws from the generator too
+                voice.rng = motion.rng;
+                voice.startBubble();
+                motion.rng = voice.rng;
+            }
 
             if (voice.bubblesSounding && ! anyBubbles)
                 clearBubbles();

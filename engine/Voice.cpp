@@ -352,7 +352,10 @@ inline float Voice::addWetLayer (float out, float puff)
 {
     out = out + burst.low * burstLevel;
     out = out + puff * splash.normalisedBand() * splashLevel;
-    maybeStartBubble (*this, *this);
+
+    if (bubbleChance > drawUnit (rng))
+        startBubble();
+
     return addBubbles (out);
 }
 

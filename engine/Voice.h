@@ -95,8 +95,6 @@ public:
 private:
     friend class VoiceGroup;
     friend class LoneVoice;
-    template <typename State>
-    friend void maybeStartBubble (State&, Voice&) noexcept;
 
     // The steps of updateControl; the first returns the pressure fade, the second the fundamental.
     float updateNoteLength();
@@ -138,6 +136,11 @@ private:
 
     // False while every bubble is silent.
     bool bubblesSounding = false;
+
+    // LoneVoice's test for a bubble's start: a generator state below bubbleStatesBelow starts one
+    // when the chance is bubbleStatesChance.
+    float bubbleStatesChance = std::numeric_limits<float>::quiet_NaN();
+    std::uint64_t bubbleStatesBelow = 0;
 };
 
 } // namespace tuut

@@ -11,21 +11,52 @@
 namespace tuut
 {
 
-// One xorshift step of the generator state, as a value in -1..1.
-inline float drawBipolar (std::uint32_t& state) noexcept
+// One xorshift step of the generator state.
+inline std::uint32_t nextState (std::uint32_t& state) noexcept
 {
     auto x = state;
     x ^= x << 13;
     x ^= x >> 17;
     x ^= x << 5;
     state = x;
-    return static_cast<float> (x) * 0x1p-31f - 1.0f;
+    return x;
+}
+
+// A generator state as a value in 0..1; it never falls as the state rises.
+inline float unitOf (std::uint32_t state) noexcept
+{
+    return 0.5f * (static_cast<float> (state) * 0x1p-31f - 1.0f) + 0.5f;
+}
+
+// How many generator states draw a value in 0..1 below this one: as unitOf never falls, those
+// below a threshold, found by halving.
+inline std::uint64_t statesDrawingBelow (float value) noexcept
+{
+    std::uint64_t below = 0, notBelow = std::uint64_t { 1 } << 32;
+
+    while (below < notBelow)
+    {
+        const auto middle = (below + notBelow) / 2;
+
+        if (value > unitOf (static_cast<std::uint32_t> (middle)))
+            below = middle + 1;
+        else
+            notBelow = middle;
+    }
+
+    return below;
+}
+
+// One step as a value in -1..1.
+inline float drawBipolar (std::uint32_t& state) noexcept
+{
+    return static_cast<float> (nextState (state)) * 0x1p-31f - 1.0f;
 }
 
 // One step as a value in 0..1.
 inline float drawUnit (std::uint32_t& state) noexcept
 {
-    return 0.5f * drawBipolar (state) + 0.5f;
+    return unitOf (nextState (state));
 }
 
 template <typename State>
@@ -53,18 +84,6 @@ inline void advanceFlutter (State& voice) noexcept
     {
         voice.flutterPhase -= 1.0f;
         voice.flutterRateJitter = 0.25f * drawBipolar (voice.rng) + 1.0f;
-    }
-}
-
-// The chance is drawn from the state's generator, which the bubble's start draws on.
-template <typename State>
-inline void maybeStartBubble (State& state, Voice& voice) noexcept
-{
-    if (voice.bubbleChance > drawUnit (state.rng))
-    {
-        voice.rng = state.rng;
-        voice.startBubble();
-        state.rng = voice.rng;
     }
 }
 

@@ -1,10 +1,13 @@
 #include <engine/VoiceGroup.h>
+#include <engine/VoiceSteps.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <random>
 #include <vector>
 
 namespace
@@ -133,4 +136,30 @@ TEST (VoiceGroup, GivesTheBitsOfEachVoiceRenderedAlone)
     }
 
     EXPECT_GT (ended, 10);
+}
+
+// A voice alone starts a bubble when the generator's state is below a threshold, where the voice
+// compares the drawn value with the chance.
+TEST (VoiceGroup, BubbleStartsAtTheStatesBelowTheChance)
+{
+    const float chances[] = { 0.0f, -1.0f, 1e-38f, 2.3e-4f, 0.0052f, 0.3333f, 0.5f, 0.99999994f, 1.0f, 2.0f,
+                              std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() };
+    std::mt19937 random (7);
+
+    for (const auto chance : chances)
+    {
+        const auto below = tuut::statesDrawingBelow (chance);
+        ASSERT_LE (below, std::uint64_t { 1 } << 32);
+        std::vector<std::uint64_t> states { 0, 1, 0xffffffffu, below, below + 1 };
+
+        for (int i = 0; i < 256; ++i)
+            states.push_back (below - 128 + (std::uint64_t) i);
+
+        for (int i = 0; i < 10000; ++i)
+            states.push_back (random());
+
+        for (const auto state : states)
+            if (state <= 0xffffffffu)
+                ASSERT_EQ (state < below, chance > tuut::unitOf ((std::uint32_t) state)) << chance << " at " << state;
+    }
 }
