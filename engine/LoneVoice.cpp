@@ -39,6 +39,16 @@ Floats max (Floats a, float b) noexcept { return select (a < b, b - Floats {}, a
 Floats sin (Floats x) noexcept { return (Floats) exact::sin ((__m128) x); }
 Floats tanh (Floats x) noexcept { return (Floats) exact::tanh ((__m128) x); }
 
+// drawBipolar's values of four generator states, which convert in two exact halves and one
+// rounding, as one conversion of the unsigned value rounds it.
+Floats bipolarOf (Ints states) noexcept
+{
+    using Words = std::uint32_t __attribute__ ((vector_size (16)));
+    const auto high = __builtin_convertvector ((Ints) ((Words) states >> 16), Floats);
+    const auto low = __builtin_convertvector (states & 0xffff, Floats);
+    return (high * 65536.0f + low) * 0x1p-31f - 1.0f;
+}
+
 // A period's values, one per sample, and four of them as a vector.
 template <typename Value>
 struct PerSample
@@ -157,13 +167,14 @@ struct Motion
 struct LoneVoice::Period
 {
     // From the steps that need no sound
-    PerSample<float> pulsePhase, pulseAmp, noise, flutterPhase, depth, envelope;
+    PerSample<float> pulsePhase, pulseAmp, flutterPhase, depth, envelope;
+    PerSample<std::int32_t> noiseState;
     PerSample<float> bubblePhase[kBubbles], bubbleAmplitude[kBubbles];
     PerSample<std::int32_t> bubbleSounding[kBubbles];
     bool anyBubbles = false;
 
     // From the sines, and from the filters
-    PerSample<float> puff, flutterWave, resonance, meanSquare, burstTerm, splashTerm, shaped;
+    PerSample<float> noise, puff, flutterWave, resonance, meanSquare, burstTerm, splashTerm, shaped;
 
     int numSamples = 0;
     int numVectors = 0;
@@ -189,7 +200,7 @@ struct LoneVoice::Period
             advancePuff (motion);
             pulsePhase.at[i] = motion.pulsePhase;
             pulseAmp.at[i] = motion.pulseAmp;
-            noise.at[i] = drawBipolar (motion.rng);
+            noiseState.at[i] = static_cast<std::int32_t> (nextState (motion.rng));
             advanceFlutter (motion);
             flutterPhase.at[i] = motion.flutterPhase;
             depth.at[i] = saturationDepth (motion);
@@ -232,6 +243,8 @@ struct LoneVoice::Period
         {
             for (auto* values : { &pulsePhase, &pulseAmp, &flutterPhase, &depth, &envelope })
                 values->at[i] = 0.0f;
+
+            noiseState.at[i] = 0;
         }
     }
 
@@ -265,6 +278,7 @@ struct LoneVoice::Period
             }
 
             flutterWave.setLanes (v, 0.5f * sin (kTwoPi * flutterPhase.lanes (v)) + 0.5f);
+            noise.setLanes (v, bipolarOf (noiseState.lanes (v)));
         }
     }
 
