@@ -253,4 +253,11 @@ __attribute__ ((target ("avx"))) __m128 detail::expm1WithAvx (__m128 x) noexcept
 
 __attribute__ ((target ("avx"))) __m128 detail::tanhWithAvx (__m128 x) noexcept { return tanhOfLanes (x); }
 
+__attribute__ ((target ("avx2"))) __m256 tanh (__m256 x) noexcept
+{
+    auto lanes = (detail::EightFloats) x;
+    detail::tanhInPlace (lanes);
+    return (__m256) lanes;
+}
+
 }

@@ -5,7 +5,8 @@
 // NaN payloads, infinities, subnormals and -0 included, in round-to-nearest with flush-to-zero
 // and denormals-are-zero both off or both on (as on the audio thread). Each comes as a scalar
 // function and as one for the four lanes of an SSE2 vector, which costs a third to a half of the
-// library's instructions per value.
+// library's instructions per value; tanh also for the eight lanes of an AVX2 vector, at half the
+// cost per value again.
 //
 // They repeat the library's algorithms operation for operation: tanhf and expm1f are fdlibm's
 // single-precision ones, sinf evaluates its polynomials in double precision. The library runs a
@@ -18,7 +19,7 @@
 // errno is never set. Compile with floating-point contraction off (as the engine is) where FMA
 // is enabled for the whole file.
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #if __has_include(<sys/platform/x86.h>)
     // The C library's view of the processor features (CPU_FEATURE_ACTIVE), which its selectors
@@ -32,6 +33,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace tuut::exact
 {
@@ -106,13 +108,6 @@ namespace detail
         return zero;
     }
 
-    inline __m128 opaqueZeros() noexcept
-    {
-        auto zeros = _mm_setzero_ps();
-        asm ("" : "+x"(zeros));
-        return zeros;
-    }
-
     inline __m128i bitsOf (__m128 x) noexcept { return _mm_castps_si128 (x); }
     inline __m128 floatsWithBits (__m128i bits) noexcept { return _mm_castsi128_ps (bits); }
 
@@ -122,20 +117,16 @@ namespace detail
         return floatWithBits (bitsOf (y) + (static_cast<std::uint32_t> (k) << 23));
     }
 
-    inline __m128 scaled (__m128 y, __m128i k) noexcept
+    template <typename Floats, typename Ints>
+    [[gnu::always_inline]] inline Floats scaled (Floats y, Ints k) noexcept
     {
-        return floatsWithBits (_mm_add_epi32 (bitsOf (y), _mm_slli_epi32 (k, 23)));
+        return (Floats) ((Ints) y + (k << 23));
     }
 
     // 2^-k for the k that need it (2 to 56).
     inline float powerOfTwoBelowOne (std::int32_t k) noexcept
     {
         return floatWithBits (static_cast<std::uint32_t> (0x7f - k) << 23);
-    }
-
-    inline __m128 powerOfTwoBelowOne (__m128i k, __m128i exponentBias) noexcept
-    {
-        return floatsWithBits (_mm_slli_epi32 (_mm_sub_epi32 (exponentBias, k), 23));
     }
 
     // fdlibm's expm1f: x = k ln2 + r, a rational approximation of expm1 (r), then 2^k (1 + expm1 (r)) - 1.
@@ -165,78 +156,159 @@ namespace detail
         constexpr std::int32_t infinity = 0x7f800000;
     }
 
-    struct Expm1Lanes
+    // The lanes of tanh and expm1 are written once, in the compiler's vector types, for four
+    // lanes and for eight (in code built for AVX2). They are always inlined, so that each width
+    // runs in the instructions of the code it is inlined in.
+    using EightFloats = float __attribute__ ((vector_size (32)));
+
+    template <typename Floats>
+    using IntsOf = decltype (Floats {} < Floats {});
+
+    template <typename Vector, typename Mask>
+    [[gnu::always_inline]] inline Vector choose (Mask mask, Vector ifSet, Vector ifClear) noexcept
     {
-        FloatLanes ln2Hi = lanes (expm1f::ln2Hi), ln2Lo = lanes (expm1f::ln2Lo), invLn2 = lanes (expm1f::invLn2);
-        FloatLanes q1 = lanes (expm1f::q1), q2 = lanes (expm1f::q2), q3 = lanes (expm1f::q3), q4 = lanes (expm1f::q4),
-                   q5 = lanes (expm1f::q5);
-        FloatLanes half = lanes (0.5f), one = lanes (1.0f), three = lanes (3.0f), six = lanes (6.0f);
-        FloatLanes minusTwo = lanes (-2.0f), minusQuarter = lanes (-0.25f), minusOne = lanes (-1.0f);
-        FloatLanes infinity = lanes (HUGE_VALF), signBit = lanes (-0.0f);
-        IntLanes intOne = lanes (1), intMinusOne = lanes (-1), exponentBias = lanes (0x7f), k23 = lanes (23), k56 = lanes (56);
-        IntLanes tinyBelow = lanes (expm1f::tinyBelow), reduceAbove = lanes (expm1f::reduceAbove),
-                 beforeOneLn2Below = lanes (expm1f::oneLn2Below - 1), minusOneFrom = lanes (expm1f::minusOneFrom - 1),
-                 overflowFrom = lanes (expm1f::overflowFrom - 1), infinityBits = lanes (expm1f::infinity);
+        return mask != 0 ? ifSet : ifClear;
+    }
+
+    template <typename Vector, typename Scalar, std::size_t... lane>
+    constexpr Vector splat (Scalar x, std::index_sequence<lane...>) noexcept
+    {
+        return Vector { (static_cast<void> (lane), x)... };
+    }
+
+    template <typename Vector, typename Scalar>
+    constexpr Vector splat (Scalar x) noexcept
+    {
+        return splat<Vector> (x, std::make_index_sequence<sizeof (Vector) / sizeof (Scalar)>());
+    }
+
+    // The constants as vectors in memory, read through inMemory: GCC would build each one anew
+    // from a scalar (one to three instructions) every time it is needed, where a memory operand
+    // costs nothing.
+    template <typename Floats, typename Ints = IntsOf<Floats>>
+    struct Expm1Constants
+    {
+        Floats ln2Hi = splat<Floats> (expm1f::ln2Hi), ln2Lo = splat<Floats> (expm1f::ln2Lo), invLn2 = splat<Floats> (expm1f::invLn2);
+        Floats q1 = splat<Floats> (expm1f::q1), q2 = splat<Floats> (expm1f::q2), q3 = splat<Floats> (expm1f::q3),
+               q4 = splat<Floats> (expm1f::q4), q5 = splat<Floats> (expm1f::q5);
+        Floats half = splat<Floats> (0.5f), one = splat<Floats> (1.0f), three = splat<Floats> (3.0f), six = splat<Floats> (6.0f);
+        Floats minusTwo = splat<Floats> (-2.0f), minusQuarter = splat<Floats> (-0.25f), minusOne = splat<Floats> (-1.0f);
+        Floats infinity = splat<Floats> (HUGE_VALF);
+        Floats zero {}; // which the compiler cannot see through inMemory, so that x - 0 is kept (see opaqueZero)
+        Ints intOne = splat<Ints> (1), exponentBias = splat<Ints> (0x7f), k22 = splat<Ints> (22), k56 = splat<Ints> (56);
+        Ints signBit = splat<Ints> (-0x7fffffff - 1), magnitudeBits = splat<Ints> (0x7fffffff);
+        Ints tinyBelow = splat<Ints> (expm1f::tinyBelow), reduceAbove = splat<Ints> (expm1f::reduceAbove),
+             beforeOneLn2Below = splat<Ints> (expm1f::oneLn2Below - 1), beforeMinusOneFrom = splat<Ints> (expm1f::minusOneFrom - 1),
+             beforeOverflowFrom = splat<Ints> (expm1f::overflowFrom - 1), infinityBits = splat<Ints> (expm1f::infinity);
     };
 
-    inline constexpr Expm1Lanes expm1Lanes {};
+    template <typename Floats>
+    inline constexpr Expm1Constants<Floats> expm1Constants {};
 
-    struct TanhLanes
+    template <typename Floats, typename Ints = IntsOf<Floats>>
+    struct TanhConstants
     {
-        FloatLanes one = lanes (1.0f), two = lanes (2.0f), minusTwo = lanes (-2.0f), signBit = lanes (-0.0f);
-        IntLanes tinyBelow = lanes (tanhf::tinyBelow), belowOne = lanes (tanhf::one - 1),
-                 belowOneFrom = lanes (tanhf::oneFrom - 1), infinityBits = lanes (tanhf::infinity);
+        Floats one = splat<Floats> (1.0f), two = splat<Floats> (2.0f), minusTwo = splat<Floats> (-2.0f);
+        Ints signBit = splat<Ints> (-0x7fffffff - 1), magnitudeBits = splat<Ints> (0x7fffffff);
+        Ints tinyBelow = splat<Ints> (tanhf::tinyBelow), beforeOne = splat<Ints> (tanhf::one - 1),
+             beforeOneFrom = splat<Ints> (tanhf::oneFrom - 1), infinityBits = splat<Ints> (tanhf::infinity);
     };
 
-    inline constexpr TanhLanes tanhLanes {};
+    template <typename Floats>
+    inline constexpr TanhConstants<Floats> tanhConstants {};
 
-    // expm1 of four lanes without the cases that tanh never meets: NaN, infinities, overflow and
-    // the -1 from -27 ln2 down. Each lane takes the path of the scalar function.
-    [[gnu::always_inline]] inline __m128 expm1OfFiniteLanes (__m128 x, __m128i magnitude, __m128i negative, const Expm1Lanes& c) noexcept
+    // expm1 of each lane for |x| below 88.72 (no overflow, no NaN), whose bits without the sign
+    // are magnitude and whose sign spread over the lane is negative. Each lane takes the path of
+    // the scalar function.
+    template <typename Floats, typename Ints = IntsOf<Floats>>
+    [[gnu::always_inline]] inline Floats expm1OfFiniteVector (Floats x, Ints magnitude, Ints negative) noexcept
     {
-        const auto plusMinusHalf = _mm_or_ps (c.half, _mm_and_ps (c.signBit, x));
-        const auto roundedK = _mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (c.invLn2, x), plusMinusHalf));
-        const auto plusMinusOne = _mm_or_si128 (c.intOne, negative);
-        const auto k = _mm_and_si128 (_mm_cmpgt_epi32 (magnitude, c.reduceAbove),
-                                      select (_mm_cmpgt_epi32 (magnitude, c.beforeOneLn2Below), roundedK, plusMinusOne));
+        const auto& c = inMemory (expm1Constants<Floats>);
+        const auto plusMinusHalf = (Floats) ((Ints) c.half | ((Ints) x & c.signBit));
+        const auto roundedK = __builtin_convertvector (c.invLn2 * x + plusMinusHalf, Ints);
+        const Ints k = (magnitude > c.reduceAbove) & (magnitude > c.beforeOneLn2Below ? roundedK : c.intOne | negative);
 
-        const auto kf = _mm_cvtepi32_ps (k);
-        const auto hi = _mm_sub_ps (x, _mm_mul_ps (kf, c.ln2Hi));
-        const auto lo = _mm_mul_ps (kf, c.ln2Lo);
-        const auto r = _mm_sub_ps (hi, lo);
-        const auto correction = _mm_sub_ps (_mm_sub_ps (hi, r), lo);
+        const auto kf = __builtin_convertvector (k, Floats);
+        const auto hi = x - kf * c.ln2Hi;
+        const auto lo = kf * c.ln2Lo;
+        const auto r = hi - lo;
+        const auto correction = (hi - r) - lo;
 
-        const auto halfR = _mm_mul_ps (c.half, r);
-        const auto halfRSquared = _mm_mul_ps (r, halfR);
-        auto r1 = _mm_add_ps (_mm_mul_ps (halfRSquared, c.q5), c.q4);
-        r1 = _mm_add_ps (_mm_mul_ps (r1, halfRSquared), c.q3);
-        r1 = _mm_add_ps (_mm_mul_ps (r1, halfRSquared), c.q2);
-        r1 = _mm_add_ps (_mm_mul_ps (r1, halfRSquared), c.q1);
-        r1 = _mm_add_ps (_mm_mul_ps (r1, halfRSquared), c.one);
-        const auto t = _mm_sub_ps (c.three, _mm_mul_ps (r1, halfR));
-        auto e = _mm_mul_ps (_mm_div_ps (_mm_sub_ps (r1, t), _mm_sub_ps (c.six, _mm_mul_ps (r, t))), halfRSquared);
-        const auto forKZero = _mm_sub_ps (r, _mm_sub_ps (_mm_mul_ps (r, e), halfRSquared));
+        const auto halfR = c.half * r;
+        const auto halfRSquared = r * halfR;
+        auto r1 = halfRSquared * c.q5 + c.q4;
+        r1 = r1 * halfRSquared + c.q3;
+        r1 = r1 * halfRSquared + c.q2;
+        r1 = r1 * halfRSquared + c.q1;
+        r1 = r1 * halfRSquared + c.one;
+        const auto t = c.three - r1 * halfR;
+        auto e = (r1 - t) / (c.six - r * t) * halfRSquared;
+        const auto forKZero = r - (r * e - halfRSquared);
 
-        e = _mm_sub_ps (_mm_sub_ps (_mm_mul_ps (r, _mm_sub_ps (e, correction)), correction), halfRSquared);
-        const auto forKMinusOne = _mm_sub_ps (_mm_mul_ps (c.half, _mm_sub_ps (r, e)), c.half);
-        const auto rMinusE = _mm_sub_ps (r, e);
-        const auto forKOne = select (_mm_cmplt_ps (r, c.minusQuarter),
-                                     _mm_mul_ps (c.minusTwo, _mm_sub_ps (e, _mm_add_ps (r, c.half))),
-                                     _mm_add_ps (_mm_add_ps (rMinusE, rMinusE), c.one));
+        e = (r * (e - correction) - correction) - halfRSquared;
+        const auto forKMinusOne = c.half * (r - e) - c.half;
+        const auto rMinusE = r - e;
+        const auto forKOne = choose (r < c.minusQuarter, c.minusTwo * (e - (r + c.half)), (rMinusE + rMinusE) + c.one);
 
-        const auto eMinusR = _mm_sub_ps (e, r);
-        const auto powerBelowOne = powerOfTwoBelowOne (k, c.exponentBias);
-        const auto kOutside = _mm_or_si128 (_mm_cmplt_epi32 (k, c.intMinusOne), _mm_cmpgt_epi32 (k, c.k56));
-        const auto oneOrJustBelow = select (kOutside, c.one, _mm_sub_ps (c.one, powerBelowOne));
-        const auto fromOne = scaled (_mm_sub_ps (oneOrJustBelow, eMinusR), k);
-        const auto forKLarge = scaled (_mm_add_ps (_mm_sub_ps (r, _mm_add_ps (e, powerBelowOne)), c.one), k);
+        const auto eMinusR = e - r;
+        const auto powerBelowOne = (Floats) ((c.exponentBias - k) << 23);
+        const auto kOutside = (k < -c.intOne) | (k > c.k56);
+        const auto oneOrJustBelow = choose (kOutside, c.one, c.one - powerBelowOne);
+        const auto fromOne = scaled (oneOrJustBelow - eMinusR, k);
+        const auto forKLarge = scaled ((r - (e + powerBelowOne)) + c.one, k);
 
-        auto result = select (_mm_cmplt_epi32 (k, c.k23), fromOne, forKLarge);
-        result = select (kOutside, _mm_sub_ps (fromOne, c.one), result);
-        result = select (_mm_cmpeq_epi32 (k, c.intOne), forKOne, result);
-        result = select (_mm_cmpeq_epi32 (k, c.intMinusOne), forKMinusOne, result);
-        result = select (_mm_cmpeq_epi32 (k, _mm_setzero_si128()), forKZero, result);
-        return select (_mm_cmplt_epi32 (magnitude, c.tinyBelow), _mm_sub_ps (x, opaqueZeros()), result);
+        auto result = choose (k > c.k22, forKLarge, fromOne);
+        result = choose (kOutside, fromOne - c.one, result);
+        result = choose (k == c.intOne, forKOne, result);
+        result = choose (k == -c.intOne, forKMinusOne, result);
+        result = choose (k == Ints {}, forKZero, result);
+        return choose (magnitude < c.tinyBelow, x - c.zero, result);
+    }
+
+    // Lanes beyond 88.72 and NaN take their results from the selects at the end; their x is
+    // replaced by 0 on the way, so that no conversion to integers overflows.
+    template <typename Floats, typename Ints = IntsOf<Floats>>
+    [[gnu::always_inline]] inline Floats expm1OfVector (Floats x) noexcept
+    {
+        const auto& c = inMemory (expm1Constants<Floats>);
+        const auto magnitude = (Ints) x & c.magnitudeBits;
+        const auto negative = (Ints) x >> 31;
+        const auto beyondOverflow = magnitude > c.beforeOverflowFrom;
+
+        auto result = expm1OfFiniteVector (choose (beyondOverflow, Floats {}, x), magnitude, negative);
+        result = choose (negative & (magnitude > c.beforeMinusOneFrom), c.minusOne, result);
+        result = choose (~negative & beyondOverflow, c.infinity, result);
+        return choose (magnitude > c.infinityBits, x + x, result);
+    }
+
+    // From 22 on, infinities and NaN included, tanh is 1 or NaN; those lanes take their expm1 of 0.
+    template <typename Floats, typename Ints = IntsOf<Floats>>
+    [[gnu::always_inline]] inline Floats tanhOfVector (Floats x) noexcept
+    {
+        const auto& c = inMemory (tanhConstants<Floats>);
+        const auto sign = (Ints) x & c.signBit;
+        const auto magnitude = (Ints) x ^ sign;
+        const auto fromOne = magnitude > c.beforeOne;
+        const auto beyondOne = magnitude > c.beforeOneFrom;
+        const auto a = choose (beyondOne, Floats {}, (Floats) magnitude);
+
+        const auto argument = choose (fromOne, a + a, c.minusTwo * a);
+        const auto t = expm1OfFiniteVector (argument, (Ints) argument & c.magnitudeBits, (Ints) argument >> 31);
+        const auto quotient = choose (fromOne, c.two, -t) / (t + c.two);
+        auto z = choose (fromOne, c.one - quotient, quotient);
+        z = choose (beyondOne, c.one, z);
+
+        auto result = (Floats) ((Ints) z ^ sign);
+        result = choose (magnitude < c.tinyBelow, x * (c.one + x), result);
+        return choose (magnitude > c.infinityBits, x + x, result);
+    }
+
+    // For AVX2 code: clang refuses to pass eight lanes by value into code built without AVX,
+    // even where it is inlined.
+    template <typename Floats>
+    [[gnu::always_inline]] inline void tanhInPlace (Floats& x) noexcept
+    {
+        x = tanhOfVector (x);
     }
 }
 
@@ -343,37 +415,8 @@ inline float tanh (float x) noexcept
 
 namespace detail
 {
-    [[gnu::always_inline]] inline __m128 expm1OfLanes (__m128 x) noexcept
-    {
-        const auto& c = inMemory (expm1Lanes);
-        const auto magnitude = _mm_andnot_si128 (bitsOf (c.signBit), bitsOf (x));
-        const auto negative = _mm_srai_epi32 (bitsOf (x), 31);
-
-        auto result = expm1OfFiniteLanes (x, magnitude, negative, c);
-        result = select (_mm_and_si128 (negative, _mm_cmpgt_epi32 (magnitude, c.minusOneFrom)), c.minusOne, result);
-        result = select (_mm_andnot_si128 (negative, _mm_cmpgt_epi32 (magnitude, c.overflowFrom)), c.infinity, result);
-        return select (_mm_cmpgt_epi32 (magnitude, c.infinityBits), _mm_add_ps (x, x), result);
-    }
-
-    [[gnu::always_inline]] inline __m128 tanhOfLanes (__m128 x) noexcept
-    {
-        const auto& c = inMemory (tanhLanes);
-        const auto signBit = _mm_and_ps (c.signBit, x);
-        const auto a = _mm_xor_ps (signBit, x);
-        const auto magnitude = bitsOf (a);
-        const auto fromOne = _mm_cmpgt_epi32 (magnitude, c.belowOne);
-
-        const auto argument = select (fromOne, _mm_add_ps (a, a), _mm_mul_ps (c.minusTwo, a));
-        const auto t = expm1OfFiniteLanes (argument, bitsOf (_mm_andnot_ps (c.signBit, argument)), _mm_srai_epi32 (bitsOf (argument), 31),
-                                           inMemory (expm1Lanes));
-        const auto quotient = _mm_div_ps (select (fromOne, c.two, _mm_xor_ps (c.signBit, t)), _mm_add_ps (t, c.two));
-        auto z = select (fromOne, _mm_sub_ps (c.one, quotient), quotient);
-        z = select (_mm_cmpgt_epi32 (magnitude, c.belowOneFrom), c.one, z);
-
-        auto result = _mm_xor_ps (z, signBit);
-        result = select (_mm_cmplt_epi32 (magnitude, c.tinyBelow), _mm_mul_ps (x, _mm_add_ps (c.one, x)), result);
-        return select (_mm_cmpgt_epi32 (magnitude, c.infinityBits), _mm_add_ps (x, x), result);
-    }
+    [[gnu::always_inline]] inline __m128 expm1OfLanes (__m128 x) noexcept { return (__m128) expm1OfVector ((FloatVector) x); }
+    [[gnu::always_inline]] inline __m128 tanhOfLanes (__m128 x) noexcept { return (__m128) tanhOfVector ((FloatVector) x); }
 
     // The same code in AVX's three-operand form, which saves most register copies.
     bool detectAvx() noexcept;
@@ -396,6 +439,9 @@ inline __m128 tanh (__m128 x) noexcept
 {
     return detail::avxInUse() ? detail::tanhWithAvx (x) : detail::tanhOfLanes (x);
 }
+
+// Eight lanes, for code built for AVX2 that runs only where the processor has it.
+__m256 tanh (__m256 x) noexcept;
 
 namespace detail
 {

@@ -119,7 +119,13 @@ struct VoiceGroup::Lanes
 
     // The C library's sinf and tanhf, bit for bit
     [[gnu::always_inline]] static Floats sin (Floats x) noexcept { return byFours (x, [] (__m128 four) { return exact::sin (four); }); }
-    [[gnu::always_inline]] static Floats tanh (Floats x) noexcept { return byFours (x, [] (__m128 four) { return exact::tanh (four); }); }
+    [[gnu::always_inline]] static Floats tanh (Floats x) noexcept
+    {
+        if constexpr (width == 8)
+            return (Floats) exact::tanh ((__m256) x);
+        else
+            return (Floats) exact::tanh ((__m128) x);
+    }
     [[gnu::always_inline]] static Floats sqrt (Floats x) noexcept { return byFours (x, [] (__m128 four) { return _mm_sqrt_ps (four); }); }
 
     // The voice's xorshift step and its conversion to -1..1; the unsigned value converts in two

@@ -21,6 +21,7 @@ namespace
 {
 using Scalar = float (*) (float);
 using Vector = __m128 (*) (__m128);
+using EightLanes = void (*) (const float* in, float* out); // nullptr for a function without eight lanes
 
 bool allInputs()
 {
@@ -58,14 +59,18 @@ float floatWithBits (std::uint32_t bits)
 
 struct Mismatch
 {
-    std::uint32_t input, library, scalar, vector;
+    std::uint32_t input, library, scalar, vector, eight;
 };
+
+// Eight lanes run where the processor has AVX2, whatever the library is told.
+const bool eightLanesRun = __builtin_cpu_supports ("avx2");
 
 class Sweep
 {
 public:
-    Sweep (Scalar libraryFunction, Scalar scalarFunction, Vector vectorFunction, unsigned int mxcsrFlags)
-        : library (libraryFunction), scalar (scalarFunction), vector (vectorFunction), flags (mxcsrFlags)
+    Sweep (Scalar libraryFunction, Scalar scalarFunction, Vector vectorFunction, EightLanes eightFunction, unsigned int mxcsrFlags)
+        : library (libraryFunction), scalar (scalarFunction), vector (vectorFunction), eight (eightLanesRun ? eightFunction : nullptr),
+          flags (mxcsrFlags)
     {
         const auto threadCount = std::clamp (std::thread::hardware_concurrency(), 1u, 4u);
         std::vector<std::thread> threads;
@@ -96,28 +101,33 @@ private:
         compared += count;
     }
 
-    // Compares the inputs with index first to end (excluded), four at a time.
+    // Compares the inputs with index first to end (excluded), eight at a time.
     std::uint64_t compareBlock (std::uint64_t first, std::uint64_t end)
     {
-        alignas (16) float in[4], out[4];
+        alignas (32) float in[8], out[8], outOfEight[8];
 
-        for (auto index = first; index < end; index += 4)
+        for (auto index = first; index < end; index += 8)
         {
-            const auto lanes = std::min<std::uint64_t> (4, end - index);
+            const auto lanes = std::min<std::uint64_t> (8, end - index);
 
-            for (std::uint64_t lane = 0; lane < 4; ++lane)
+            for (std::uint64_t lane = 0; lane < 8; ++lane)
                 in[lane] = floatWithBits (static_cast<std::uint32_t> (std::min (index + lane, end - 1) * stride));
 
             _mm_store_ps (out, vector (_mm_load_ps (in)));
+            _mm_store_ps (out + 4, vector (_mm_load_ps (in + 4)));
+
+            if (eight != nullptr)
+                eight (in, outOfEight);
 
             for (std::uint64_t lane = 0; lane < lanes; ++lane)
             {
                 const auto expected = bitsOf (library (in[lane]));
                 const auto fromScalar = bitsOf (scalar (in[lane]));
                 const auto fromVector = bitsOf (out[lane]);
+                const auto fromEight = eight != nullptr ? bitsOf (outOfEight[lane]) : expected;
 
-                if (fromScalar != expected || fromVector != expected)
-                    record ({ bitsOf (in[lane]), expected, fromScalar, fromVector });
+                if (fromScalar != expected || fromVector != expected || fromEight != expected)
+                    record ({ bitsOf (in[lane]), expected, fromScalar, fromVector, fromEight });
             }
         }
 
@@ -135,6 +145,7 @@ private:
 
     const Scalar library, scalar;
     const Vector vector;
+    const EightLanes eight;
     const unsigned int flags;
     std::atomic<std::uint64_t> nextBlock { 0 };
     std::mutex mutex;
@@ -142,17 +153,17 @@ private:
 
 constexpr unsigned int flushToZeroAndDenormalsAreZero = 0x8040;
 
-void expectLibraryResults (Scalar library, Scalar scalar, Vector vector)
+void expectLibraryResults (Scalar library, Scalar scalar, Vector vector, EightLanes eight = nullptr)
 {
     for (const auto flags : { 0u, flushToZeroAndDenormalsAreZero })
     {
-        const Sweep sweep (library, scalar, vector, flags);
+        const Sweep sweep (library, scalar, vector, eight, flags);
         EXPECT_EQ (sweep.compared, inputCount);
         EXPECT_EQ (sweep.mismatchCount, 0u) << "with MXCSR flags " << std::hex << flags;
 
         for (const auto& m : sweep.firstMismatches)
             ADD_FAILURE() << std::hex << "input 0x" << m.input << " (" << floatWithBits (m.input) << "): library 0x"
-                          << m.library << ", scalar 0x" << m.scalar << ", vector 0x" << m.vector;
+                          << m.library << ", scalar 0x" << m.scalar << ", vector 0x" << m.vector << ", eight lanes 0x" << m.eight;
     }
 }
 
@@ -161,10 +172,15 @@ volatile Scalar libraryTanh = ::tanhf;
 volatile Scalar libraryExpm1 = ::expm1f;
 volatile Scalar librarySin = ::sinf;
 
+__attribute__ ((target ("avx2"))) void tanhOfEight (const float* in, float* out)
+{
+    _mm256_store_ps (out, tuut::exact::tanh (_mm256_load_ps (in)));
+}
+
 TEST (ExactMath, tanhMatchesTheLibrary)
 {
     expectLibraryResults (libraryTanh, [] (float x) { return tuut::exact::tanh (x); },
-                          [] (__m128 x) { return tuut::exact::tanh (x); });
+                          [] (__m128 x) { return tuut::exact::tanh (x); }, tanhOfEight);
 }
 
 TEST (ExactMath, expm1MatchesTheLibrary)
