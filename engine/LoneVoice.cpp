@@ -213,15 +213,18 @@ struct LoneVoice::Period
                 motion.rng = voice.rng;
             }
 
-            if (voice.bubblesSounding && ! anyBubbles)
-                clearBubbles();
-
-            voice.advanceBubbles ([this, i] (int slot, const Bubble& bubble)
+            if (voice.bubblesSounding)
             {
-                bubblePhase[slot].at[i] = bubble.phase;
-                bubbleAmplitude[slot].at[i] = bubble.amplitude;
-                bubbleSounding[slot].at[i] = -1;
-            });
+                if (! anyBubbles)
+                    clearBubbles();
+
+                voice.advanceBubbles ([this, i] (int slot, const Bubble& bubble)
+                {
+                    bubblePhase[slot].at[i] = bubble.phase;
+                    bubbleAmplitude[slot].at[i] = bubble.amplitude;
+                    bubbleSounding[slot].at[i] = -1;
+                });
+            }
 
             const auto sounding = advanceEnvelope (motion);
             envelope.at[i] = motion.envelope;
