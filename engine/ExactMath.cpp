@@ -249,6 +249,15 @@ bool detail::detectAvx() noexcept
 #endif
 }
 
+bool detail::detectAvx2() noexcept
+{
+#ifdef CPU_FEATURE_ACTIVE
+    return CPU_FEATURE_ACTIVE (AVX2);
+#else
+    return __builtin_cpu_supports ("avx2");
+#endif
+}
+
 __attribute__ ((target ("avx"))) __m128 detail::expm1WithAvx (__m128 x) noexcept { return expm1OfLanes (x); }
 
 __attribute__ ((target ("avx"))) __m128 detail::tanhWithAvx (__m128 x) noexcept { return tanhOfLanes (x); }

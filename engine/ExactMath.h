@@ -428,6 +428,15 @@ namespace detail
         static const bool inUse = detectAvx();
         return inUse;
     }
+
+    // For the callers of the eight-lane functions
+    bool detectAvx2() noexcept;
+
+    inline bool avx2InUse() noexcept
+    {
+        static const bool inUse = detectAvx2();
+        return inUse;
+    }
 }
 
 inline __m128 expm1 (__m128 x) noexcept

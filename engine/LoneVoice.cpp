@@ -174,7 +174,7 @@ struct LoneVoice::Period
     bool anyBubbles = false;
 
     // From the sines, and from the filters
-    PerSample<float> noise, puff, flutterWave, resonance, meanSquare, burstTerm, splashTerm, shaped;
+    PerSample<float> noise, puff, flutterWave, resonance, meanSquare, burstTerm, splashTerm, saturation, shaped;
 
     int numSamples = 0;
     int numVectors = 0;
@@ -339,17 +339,24 @@ struct LoneVoice::Period
             resonance.at[i] = meanSquare.at[i] = burstTerm.at[i] = splashTerm.at[i] = 0.0f;
     }
 
-    void shape (const Voice& voice) noexcept
+    template <bool eightLanes>
+    [[gnu::always_inline]] void shape (const Voice& voice) noexcept
     {
+        // Towards an RMS of 0.5, then saturated
         for (int v = 0; v < numVectors; ++v)
         {
-            // Towards an RMS of 0.5, then saturated
             const auto gain = min (max (0.5f / (Floats) _mm_sqrt_ps ((__m128) (meanSquare.lanes (v) + 1e-9f)), 0.3f), 5.0f);
             const auto level = gain * resonance.lanes (v);
             const auto wave = flutterWave.lanes (v);
             const auto gate = 1.0f - depth.lanes (v) * (wave * wave);
-            auto out = tanh (level * gate * voice.drive) / voice.driveTanh;
+            saturation.setLanes (v, level * gate * voice.drive);
+        }
 
+        saturate<eightLanes>();
+
+        for (int v = 0; v < numVectors; ++v)
+        {
+            auto out = saturation.lanes (v) / voice.driveTanh;
             out = out + burstTerm.lanes (v);
             out = out + splashTerm.lanes (v);
 
@@ -367,8 +374,36 @@ struct LoneVoice::Period
             shaped.setLanes (v, out * envelope.lanes (v) * voice.velocityGain * voice.fadeGain);
         }
     }
+
+    // The tanh of the saturator's input, eight samples at a time where the processor has AVX2
+    template <bool eightLanes>
+    [[gnu::always_inline]] void saturate() noexcept
+    {
+        if constexpr (eightLanes)
+        {
+            constexpr int eight = 2 * kWidth;
+            const auto end = (numSamples + eight - 1) / eight * eight;
+
+            for (int i = numVectors * kWidth; i < end; ++i)
+                saturation.at[i] = 0.0f;
+
+            for (int first = 0; first < end; first += eight)
+            {
+                __m256 values;
+                std::memcpy (&values, saturation.at + first, sizeof (values));
+                values = exact::tanh (values);
+                std::memcpy (saturation.at + first, &values, sizeof (values));
+            }
+        }
+        else
+        {
+            for (int v = 0; v < numVectors; ++v)
+                saturation.setLanes (v, tanh (saturation.lanes (v)));
+        }
+    }
 };
 
+template <bool eightLanes>
 inline int LoneVoice::renderPeriods (Voice& voice, float* output, int outputStride, int numSamples) noexcept
 {
     for (int done = 0; done < numSamples;)
@@ -385,7 +420,7 @@ inline int LoneVoice::renderPeriods (Voice& voice, float* output, int outputStri
         voice.controlCountdown -= period.numSamples;
         period.computeSines (voice);
         period.resonate (voice);
-        period.shape (voice);
+        period.shape<eightLanes> (voice);
 
         for (int i = 0; i < period.numSamples; ++i)
             output[(done + i) * outputStride] = voice.blockDc (period.shaped.at[i]);
@@ -401,20 +436,30 @@ inline int LoneVoice::renderPeriods (Voice& voice, float* output, int outputStri
 
 int LoneVoice::render (Voice& voice, float* output, int outputStride, int numSamples) noexcept
 {
+    if (exact::detail::avx2InUse())
+        return renderWithAvx2 (voice, output, outputStride, numSamples);
+
     return exact::detail::avxInUse() ? renderWithAvx (voice, output, outputStride, numSamples)
                                      : renderWithSse2 (voice, output, outputStride, numSamples);
 }
 
-// The same operations in AVX's three-operand form, which saves most register copies.
+// The same operations in AVX's three-operand form, which saves most register copies, and with
+// AVX2 the saturator's tanh on eight samples at a time.
+__attribute__ ((target ("avx2"), flatten)) int LoneVoice::renderWithAvx2 (Voice& voice, float* output, int outputStride,
+                                                                         int numSamples) noexcept
+{
+    return renderPeriods<true> (voice, output, outputStride, numSamples);
+}
+
 __attribute__ ((target ("avx"), flatten)) int LoneVoice::renderWithAvx (Voice& voice, float* output, int outputStride,
                                                                         int numSamples) noexcept
 {
-    return renderPeriods (voice, output, outputStride, numSamples);
+    return renderPeriods<false> (voice, output, outputStride, numSamples);
 }
 
 __attribute__ ((flatten)) int LoneVoice::renderWithSse2 (Voice& voice, float* output, int outputStride, int numSamples) noexcept
 {
-    return renderPeriods (voice, output, outputStride, numSamples);
+    return renderPeriods<false> (voice, output, outputStride, numSamples);
 }
 
 } // namespace tuut

@@ -21,7 +21,9 @@ public:
 private:
     struct Period;
 
+    template <bool eightLanes>
     static int renderPeriods (Voice& voice, float* output, int outputStride, int numSamples) noexcept;
+    static int renderWithAvx2 (Voice& voice, float* output, int outputStride, int numSamples) noexcept;
     static int renderWithAvx (Voice& voice, float* output, int outputStride, int numSamples) noexcept;
     static int renderWithSse2 (Voice& voice, float* output, int outputStride, int numSamples) noexcept;
 };
