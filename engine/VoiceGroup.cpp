@@ -546,7 +546,7 @@ void VoiceGroup::render (Voice* const* voices, int numVoices, int numSamples) no
     static const auto extensions = processorExtensions();
 
     // Empty lanes cost nearly as much as full ones: eight lanes pay from six voices on, four from
-    // three; fewer voices render alone.
+    // four; fewer voices render alone.
     if (extensions == Extensions::avx2 && numVoices > 5)
     {
         renderEightWithAvx2 (voices, numVoices, numSamples);
@@ -557,7 +557,7 @@ void VoiceGroup::render (Voice* const* voices, int numVoices, int numSamples) no
     {
         const auto count = std::min (4, numVoices - first);
 
-        if (count <= 2)
+        if (count <= 3)
             for (int lane = first; lane < first + count; ++lane)
                 renderAlone (*voices[lane], numSamples, lane);
         else if (extensions == Extensions::sse2)

@@ -6,7 +6,7 @@ namespace tuut
 {
 
 // Renders several voices at once, each in one lane of a vector (eight lanes with AVX2, four
-// otherwise; one or two voices alone through LoneVoice), with the very bits that each voice's own
+// otherwise; up to three voices alone through LoneVoice), with the very bits that each voice's own
 // nextSample gives. The voices keep their state between calls; their control updates and bubble
 // starts run in the voices themselves.
 class VoiceGroup

@@ -62,7 +62,7 @@ TEST (VoiceGroup, GivesTheBitsOfEachVoiceRenderedAlone)
     // A voice alone renders a control period at a time, in stages of its own
     const GroupCase cases[] = { { 1, 48000.0f, 0 }, { 1, 44100.0f, 1 }, { 1, 22050.0f, 2 }, { 1, 96000.0f, 3 },
                                 { 2, 48000.0f, 4 }, { 3, 44100.0f, 0 }, { 4, 8000.0f, 0 },  { 5, 96000.0f, 0 },
-                                { 6, 32000.0f, 0 }, { 8, 48000.0f, 0 }, { 8, 192000.0f, 0 } };
+                                { 6, 32000.0f, 0 }, { 7, 44100.0f, 0 }, { 8, 48000.0f, 0 }, { 8, 192000.0f, 0 } };
     const int blockSizes[] = { 1, 7, 16, 33, 256, 100, 255, 2 };
     int ended = 0;
 
