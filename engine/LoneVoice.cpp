@@ -135,17 +135,15 @@ struct Motion
 {
     std::uint32_t rng;
     float pulsePhase, pulseIncrement, targetIncrement, pulseAmp, periodJitter, ampJitterDepth, periodJitterDepth,
-        flutterPhase, flutterIncrement, flutterRateJitter, flutterDepth, envelope, attackStep, releaseCoef, releaseProgress;
+        flutterPhase, flutterIncrement, flutterRateJitter, envelope, attackStep, releaseCoef, releaseProgress;
     bool released;
-    struct { float flutter; } params;
 
     static Motion of (const Voice& voice) noexcept
     {
         return { voice.rng,          voice.pulsePhase,       voice.pulseIncrement,   voice.targetIncrement,
                  voice.pulseAmp,     voice.periodJitter,     voice.ampJitterDepth,   voice.periodJitterDepth,
-                 voice.flutterPhase, voice.flutterIncrement, voice.flutterRateJitter, voice.flutterDepth,
-                 voice.envelope,     voice.attackStep,       voice.releaseCoef,      voice.releaseProgress,
-                 voice.released,     { voice.params.flutter } };
+                 voice.flutterPhase, voice.flutterIncrement, voice.flutterRateJitter, voice.envelope,
+                 voice.attackStep,   voice.releaseCoef,      voice.releaseProgress,  voice.released };
     }
 
     void storeTo (Voice& voice) const noexcept
@@ -167,7 +165,7 @@ struct Motion
 struct LoneVoice::Period
 {
     // From the steps that need no sound
-    PerSample<float> pulsePhase, pulseAmp, flutterPhase, depth, envelope;
+    PerSample<float> pulsePhase, pulseAmp, flutterPhase, releaseProgress, envelope;
     PerSample<std::int32_t> noiseState;
     PerSample<float> bubblePhase[kBubbles], bubbleAmplitude[kBubbles];
     PerSample<std::int32_t> bubbleSounding[kBubbles];
@@ -203,7 +201,7 @@ struct LoneVoice::Period
             noiseState.at[i] = static_cast<std::int32_t> (nextState (motion.rng));
             advanceFlutter (motion);
             flutterPhase.at[i] = motion.flutterPhase;
-            depth.at[i] = saturationDepth (motion);
+            releaseProgress.at[i] = motion.releaseProgress;
 
             if (nextState (motion.rng) < bubbleStatesBelow)
             {
@@ -244,7 +242,7 @@ struct LoneVoice::Period
 
         for (int i = numSamples; i < numVectors * kWidth; ++i)
         {
-            for (auto* values : { &pulsePhase, &pulseAmp, &flutterPhase, &depth, &envelope })
+            for (auto* values : { &pulsePhase, &pulseAmp, &flutterPhase, &releaseProgress, &envelope })
                 values->at[i] = 0.0f;
 
             noiseState.at[i] = 0;
@@ -348,7 +346,9 @@ struct LoneVoice::Period
             const auto gain = min (max (0.5f / (Floats) _mm_sqrt_ps ((__m128) (meanSquare.lanes (v) + 1e-9f)), 0.3f), 5.0f);
             const auto level = gain * resonance.lanes (v);
             const auto wave = flutterWave.lanes (v);
-            const auto gate = 1.0f - depth.lanes (v) * (wave * wave);
+            // The rattle deepens during the release
+            const auto depth = min (0.5f * releaseProgress.lanes (v) * voice.params.flutter + voice.flutterDepth, 0.95f);
+            const auto gate = 1.0f - depth * (wave * wave);
             saturation.setLanes (v, level * gate * voice.drive);
         }
 

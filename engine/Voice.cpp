@@ -344,7 +344,9 @@ inline float Voice::controlGain (float resonance)
 
 inline float Voice::saturate (float level, float flutterWave) const
 {
-    const auto gate = 1.0f - saturationDepth (*this) * (flutterWave * flutterWave);
+    // The rattle deepens during the release
+    const auto depth = std::min (0.5f * releaseProgress * params.flutter + flutterDepth, 0.95f);
+    const auto gate = 1.0f - depth * (flutterWave * flutterWave);
     return std::tanh (level * gate * drive) / driveTanh;
 }
 

@@ -107,13 +107,6 @@ inline void Voice::advanceBubbles (Sound&& sound) noexcept
 }
 
 template <typename State>
-inline float saturationDepth (const State& voice) noexcept
-{
-    // The rattle deepens during the release
-    return std::min (0.5f * voice.releaseProgress * voice.params.flutter + voice.flutterDepth, 0.95f);
-}
-
-template <typename State>
 inline bool advanceEnvelope (State& voice) noexcept
 {
     if (! voice.released)
