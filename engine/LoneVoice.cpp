@@ -86,7 +86,7 @@ struct Sections
                  &voice.body,      &voice.fundamental, &voice.cheeksResonance };
     }
 
-    [[gnu::always_inline]] void load (Voice& voice) noexcept
+    [[gnu::always_inline]] void loadState (Voice& voice) noexcept
     {
         const auto sections = of (voice);
 
@@ -94,6 +94,16 @@ struct Sections
         {
             ic1[i] = sections[(size_t) i]->ic1;
             ic2[i] = sections[(size_t) i]->ic2;
+        }
+    }
+
+    // After each control update
+    [[gnu::always_inline]] void loadCoefficients (Voice& voice) noexcept
+    {
+        const auto sections = of (voice);
+
+        for (int i = 0; i < numSections; ++i)
+        {
             a1[i] = sections[(size_t) i]->a1;
             a2[i] = sections[(size_t) i]->a2;
             a3[i] = sections[(size_t) i]->a3;
@@ -284,10 +294,8 @@ struct LoneVoice::Period
     }
 
     // Voice::resonate and the wet layer's filtered terms, with the sections in registers
-    void resonate (Voice& voice) noexcept
+    void resonate (Voice& voice, Sections& sections) noexcept
     {
-        Sections sections;
-        sections.load (voice);
         auto level = voice.meanSquare;
 
         // Read once: the stores below could otherwise be taken to change them
@@ -331,7 +339,6 @@ struct LoneVoice::Period
         sections.keepOnly (~Sections::noiseLanes, atLastSample);
 
         voice.meanSquare = level;
-        sections.store (voice);
 
         for (int i = numSamples; i < numVectors * kWidth; ++i)
             resonance.at[i] = meanSquare.at[i] = burstTerm.at[i] = splashTerm.at[i] = 0.0f;
@@ -406,32 +413,37 @@ struct LoneVoice::Period
 template <bool eightLanes>
 inline int LoneVoice::renderPeriods (Voice& voice, float* output, int outputStride, int numSamples) noexcept
 {
-    for (int done = 0; done < numSamples;)
+    // The sections stay in registers from one period to the next
+    Sections sections;
+    sections.loadState (voice);
+    sections.loadCoefficients (voice);
+    int done = 0;
+
+    while (done < numSamples && voice.active)
     {
         // The control update of a period's first sample comes before all else
         if (voice.controlCountdown <= 1)
         {
             voice.updateControl (false);
             voice.controlCountdown = kControlPeriod + 1;
+            sections.loadCoefficients (voice);
         }
 
         Period period;
         period.advance (voice, std::min (voice.controlCountdown - 1, numSamples - done));
         voice.controlCountdown -= period.numSamples;
         period.computeSines (voice);
-        period.resonate (voice);
+        period.resonate (voice, sections);
         period.shape<eightLanes> (voice);
 
         for (int i = 0; i < period.numSamples; ++i)
             output[(done + i) * outputStride] = voice.blockDc (period.shaped.at[i]);
 
         done += period.numSamples;
-
-        if (! voice.active)
-            return done;
     }
 
-    return numSamples;
+    sections.store (voice);
+    return done;
 }
 
 int LoneVoice::render (Voice& voice, float* output, int outputStride, int numSamples) noexcept
