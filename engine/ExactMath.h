@@ -18,6 +18,10 @@
 //
 // errno is never set. Compile with floating-point contraction off (as the engine is) where FMA
 // is enabled for the whole file.
+//
+// tan, exp and exp2 (from tanf, expf and exp2f) come as scalar functions only, for the control
+// rate. tan is fdlibm's and inline; exp and exp2 take 2^(k/32) from a table times a cubic in
+// double precision, in the library's fused or plain build as sin does.
 
 #include <immintrin.h>
 
@@ -455,27 +459,161 @@ __m256 tanh (__m256 x) noexcept;
 namespace detail
 {
     // sin in the library's two builds, each exact only where the library runs that build.
-    bool detectFusedSin() noexcept;
+    bool detectFusedLibm() noexcept;
     float sinScalarFused (float x) noexcept;
     float sinScalarPlain (float x) noexcept;
     __m128 sinFused (__m128 x) noexcept;
     __m128 sinPlain (__m128 x) noexcept;
+
+    // exp and exp2 likewise.
+    float expFused (float x) noexcept;
+    float expPlain (float x) noexcept;
+    float exp2Fused (float x) noexcept;
+    float exp2Plain (float x) noexcept;
 }
 
-inline bool libmSinIsFused() noexcept
+// Whether the library runs its builds with fused multiply-adds: one selector picks them for sinf,
+// expf and exp2f.
+inline bool libmIsFused() noexcept
 {
-    static const bool fused = detail::detectFusedSin();
+    static const bool fused = detail::detectFusedLibm();
     return fused;
 }
 
 inline float sin (float x) noexcept
 {
-    return libmSinIsFused() ? detail::sinScalarFused (x) : detail::sinScalarPlain (x);
+    return libmIsFused() ? detail::sinScalarFused (x) : detail::sinScalarPlain (x);
 }
 
 inline __m128 sin (__m128 x) noexcept
 {
-    return libmSinIsFused() ? detail::sinFused (x) : detail::sinPlain (x);
+    return libmIsFused() ? detail::sinFused (x) : detail::sinPlain (x);
+}
+
+inline float exp (float x) noexcept
+{
+    return libmIsFused() ? detail::expFused (x) : detail::expPlain (x);
+}
+
+inline float exp2 (float x) noexcept
+{
+    return libmIsFused() ? detail::exp2Fused (x) : detail::exp2Plain (x);
+}
+
+namespace detail
+{
+    // The reduction of sinf and tanf: x = n pi/2 + r in double precision, by one multiple of pi/2
+    // below 120 and by fixed-point multiplication with the bits of 4 / pi from there on.
+    constexpr double twoOverPiTimes2To24 = 0x1.45f306dc9c883p+23;
+    constexpr double halfPi = 0x1.921fb54442d18p+0;
+    constexpr std::int32_t fastReductionBelow = 0x42f00000;  // 120, on the bits of |x|
+
+    // fdlibm's tanf: a polynomial for tan near 0, tan (pi/4 - x) from 0.6744 on, and -1 / tan
+    // for the odd multiples of pi/2. The library has no fused build of it.
+    namespace tanf
+    {
+        constexpr float quarterPi = 0x1.921fb4p-1f, quarterPiLo = 0x1.4442d0p-25f;
+        constexpr float t0 = 0x1.555556p-2f, t1 = 0x1.111112p-3f, t2 = 0x1.ba1ba2p-5f, t3 = 0x1.664f48p-6f,
+                        t4 = 0x1.226e3ep-7f, t5 = 0x1.d6d22cp-9f, t6 = 0x1.7dbc90p-10f, t7 = 0x1.344d90p-11f,
+                        t8 = 0x1.026f72p-12f, t9 = 0x1.47e88ap-14f, t10 = 0x1.2b80f4p-14f, t11 = -0x1.375cbep-16f,
+                        t12 = 0x1.b2a708p-16f;
+
+        // Thresholds on the bits of |x|.
+        constexpr std::int32_t tinyBelow = 0x39000000;      // 2^-13: tan (x) rounds to x
+        constexpr std::int32_t nearQuarterPiFrom = 0x3f2ca140;  // 0.6744
+        constexpr std::int32_t noReductionTo = 0x3f490fda;  // pi/4
+        constexpr std::int32_t infinity = 0x7f800000;
+    }
+
+    // tan (x + y) for |x + y| up to about pi/4, or -1 / tan (x + y) when odd.
+    [[gnu::always_inline]] inline float tanKernel (float x, float y, bool odd) noexcept
+    {
+        using namespace tanf;
+        const auto hx = static_cast<std::int32_t> (bitsOf (x));
+        const auto ix = hx & 0x7fffffff;
+        const auto iy = odd ? -1 : 1;
+
+        if (ix < tinyBelow)
+        {
+            if (! odd)
+                return x;
+            return ix == 0 ? 1.0f / std::fabs (x) : -1.0f / x;
+        }
+
+        const bool nearQuarterPi = ix >= nearQuarterPiFrom;
+
+        if (nearQuarterPi)
+        {
+            if (hx < 0)
+            {
+                x = -x;
+                y = -y;
+            }
+
+            const auto fromQuarterPi = quarterPi - x;
+            const auto lowPart = quarterPiLo - y;
+            x = fromQuarterPi + lowPart;
+            y = 0.0f;
+
+            if (std::fabs (x) < 0x1p-13f)
+                return static_cast<float> ((1 - ((hx >> 30) & 2)) * iy) * (1.0f - static_cast<float> (2 * iy) * x);
+        }
+
+        const auto z = x * x;
+        const auto w = z * z;
+        auto r = t1 + w * (t3 + w * (t5 + w * (t7 + w * (t9 + w * t11))));
+        const auto v = z * (t2 + w * (t4 + w * (t6 + w * (t8 + w * (t10 + w * t12)))));
+        const auto s = z * x;
+        r = y + z * (s * (r + v) + y);
+        r += t0 * s;
+        const auto sum = x + r;
+
+        if (nearQuarterPi)
+        {
+            const auto fiy = static_cast<float> (iy);
+            return static_cast<float> (1 - ((hx >> 30) & 2)) * (fiy - 2.0f * (x - (sum * sum / (sum + fiy) - r)));
+        }
+
+        if (! odd)
+            return sum;
+
+        // -1 / (x + r) to within an ulp: the quotient of the top halves, corrected by the rest
+        const auto sumHigh = floatWithBits (bitsOf (sum) & 0xfffff000u);
+        const auto sumRest = r - (sumHigh - x);
+        const auto quotient = -1.0f / sum;
+        const auto quotientHigh = floatWithBits (bitsOf (quotient) & 0xfffff000u);
+        const auto error = 1.0f + quotientHigh * sumHigh;
+        return quotientHigh + quotient * (error + quotientHigh * sumRest);
+    }
+
+    // The reduced argument as a float and the float of its remainder.
+    [[gnu::always_inline]] inline float tanOfReduced (double reduced, bool odd) noexcept
+    {
+        const auto high = static_cast<float> (reduced);
+        return tanKernel (high, static_cast<float> (reduced - static_cast<double> (high)), odd);
+    }
+
+    // |x| from 120 on.
+    float tanOfLarge (float x) noexcept;
+}
+
+inline float tan (float x) noexcept
+{
+    using namespace detail::tanf;
+    const auto magnitude = static_cast<std::int32_t> (detail::bitsOf (x) & 0x7fffffffu);
+
+    if (magnitude <= noReductionTo)
+        return detail::tanKernel (x, 0.0f, false);
+
+    if (magnitude >= infinity)
+        return x - x;
+
+    if (magnitude >= detail::fastReductionBelow)
+        return detail::tanOfLarge (x);
+
+    const auto wide = static_cast<double> (x);
+    const auto n = (static_cast<std::int32_t> (wide * detail::twoOverPiTimes2To24) + 0x800000) >> 24;
+    return detail::tanOfReduced (wide - static_cast<double> (n) * detail::halfPi, (n & 1) != 0);
 }
 
 }

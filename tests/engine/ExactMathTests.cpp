@@ -171,6 +171,26 @@ void expectLibraryResults (Scalar library, Scalar scalar, Vector vector, EightLa
 volatile Scalar libraryTanh = ::tanhf;
 volatile Scalar libraryExpm1 = ::expm1f;
 volatile Scalar librarySin = ::sinf;
+volatile Scalar libraryTan = ::tanf;
+volatile Scalar libraryExp = ::expf;
+volatile Scalar libraryExp2 = ::exp2f;
+
+// For the functions that come as scalars only: the scalar function in each lane.
+template <float (*function) (float)>
+__m128 laneByLane (__m128 x)
+{
+    alignas (16) float lanes[4];
+    _mm_store_ps (lanes, x);
+
+    for (auto& lane : lanes)
+        lane = function (lane);
+
+    return _mm_load_ps (lanes);
+}
+
+float exactTan (float x) { return tuut::exact::tan (x); }
+float exactExp (float x) { return tuut::exact::exp (x); }
+float exactExp2 (float x) { return tuut::exact::exp2 (x); }
 
 __attribute__ ((target ("avx2"))) void tanhOfEight (const float* in, float* out)
 {
@@ -218,15 +238,30 @@ TEST (ExactMath, followsTheFeaturesSwitchedOffForTheLibrary)
         EXPECT_FALSE (tuut::exact::detail::avxInUse());
 
     if (switchedOff.find ("-FMA") != std::string::npos)
-        EXPECT_FALSE (tuut::exact::libmSinIsFused());
+        EXPECT_FALSE (tuut::exact::libmIsFused());
 
-    std::printf ("Lanes in %s, the library's sinf is its %s build.\n", tuut::exact::detail::avxInUse() ? "AVX" : "SSE2",
-                 tuut::exact::libmSinIsFused() ? "FMA" : "plain");
+    std::printf ("Lanes in %s, the library's sinf, expf and exp2f are its %s builds.\n",
+                 tuut::exact::detail::avxInUse() ? "AVX" : "SSE2", tuut::exact::libmIsFused() ? "FMA" : "plain");
 }
 
 TEST (ExactMath, sinMatchesTheLibrary)
 {
     expectLibraryResults (librarySin, [] (float x) { return tuut::exact::sin (x); },
                           [] (__m128 x) { return tuut::exact::sin (x); });
+}
+
+TEST (ExactMath, tanMatchesTheLibrary)
+{
+    expectLibraryResults (libraryTan, exactTan, laneByLane<exactTan>);
+}
+
+TEST (ExactMath, expMatchesTheLibrary)
+{
+    expectLibraryResults (libraryExp, exactExp, laneByLane<exactExp>);
+}
+
+TEST (ExactMath, exp2MatchesTheLibrary)
+{
+    expectLibraryResults (libraryExp2, exactExp2, laneByLane<exactExp2>);
 }
 }
