@@ -411,7 +411,7 @@ struct LoneVoice::Period
 };
 
 template <bool eightLanes>
-inline int LoneVoice::renderPeriods (Voice& voice, float* output, int outputStride, int numSamples) noexcept
+inline int LoneVoice::renderPeriods (Voice& voice, float* output, int numSamples) noexcept
 {
     // The sections stay in registers from one period to the next
     Sections sections;
@@ -437,7 +437,7 @@ inline int LoneVoice::renderPeriods (Voice& voice, float* output, int outputStri
         period.shape<eightLanes> (voice);
 
         for (int i = 0; i < period.numSamples; ++i)
-            output[(done + i) * outputStride] = voice.blockDc (period.shaped.at[i]);
+            output[done + i] = voice.blockDc (period.shaped.at[i]);
 
         done += period.numSamples;
     }
@@ -446,32 +446,30 @@ inline int LoneVoice::renderPeriods (Voice& voice, float* output, int outputStri
     return done;
 }
 
-int LoneVoice::render (Voice& voice, float* output, int outputStride, int numSamples) noexcept
+int LoneVoice::render (Voice& voice, float* output, int numSamples) noexcept
 {
     if (exact::detail::avx2InUse())
-        return renderWithAvx2 (voice, output, outputStride, numSamples);
+        return renderWithAvx2 (voice, output, numSamples);
 
-    return exact::detail::avxInUse() ? renderWithAvx (voice, output, outputStride, numSamples)
-                                     : renderWithSse2 (voice, output, outputStride, numSamples);
+    return exact::detail::avxInUse() ? renderWithAvx (voice, output, numSamples)
+                                     : renderWithSse2 (voice, output, numSamples);
 }
 
 // The same operations in AVX's three-operand form, which saves most register copies, and with
 // AVX2 the saturator's tanh on eight samples at a time.
-__attribute__ ((target ("avx2"), flatten)) int LoneVoice::renderWithAvx2 (Voice& voice, float* output, int outputStride,
-                                                                         int numSamples) noexcept
+__attribute__ ((target ("avx2"), flatten)) int LoneVoice::renderWithAvx2 (Voice& voice, float* output, int numSamples) noexcept
 {
-    return renderPeriods<true> (voice, output, outputStride, numSamples);
+    return renderPeriods<true> (voice, output, numSamples);
 }
 
-__attribute__ ((target ("avx"), flatten)) int LoneVoice::renderWithAvx (Voice& voice, float* output, int outputStride,
-                                                                        int numSamples) noexcept
+__attribute__ ((target ("avx"), flatten)) int LoneVoice::renderWithAvx (Voice& voice, float* output, int numSamples) noexcept
 {
-    return renderPeriods<false> (voice, output, outputStride, numSamples);
+    return renderPeriods<false> (voice, output, numSamples);
 }
 
-__attribute__ ((flatten)) int LoneVoice::renderWithSse2 (Voice& voice, float* output, int outputStride, int numSamples) noexcept
+__attribute__ ((flatten)) int LoneVoice::renderWithSse2 (Voice& voice, float* output, int numSamples) noexcept
 {
-    return renderPeriods<false> (voice, output, outputStride, numSamples);
+    return renderPeriods<false> (voice, output, numSamples);
 }
 
 } // namespace tuut

@@ -13,19 +13,18 @@ namespace tuut
 class LoneVoice
 {
 public:
-    // Renders up to numSamples of an active voice into output, at every outputStride-th float;
-    // returns how many samples it gave: all of them, or up to and including the one in which the
-    // voice ended.
-    static int render (Voice& voice, float* output, int outputStride, int numSamples) noexcept;
+    // Renders up to numSamples of an active voice into output; returns how many samples it gave:
+    // all of them, or up to and including the one in which the voice ended.
+    static int render (Voice& voice, float* output, int numSamples) noexcept;
 
 private:
     struct Period;
 
     template <bool eightLanes>
-    static int renderPeriods (Voice& voice, float* output, int outputStride, int numSamples) noexcept;
-    static int renderWithAvx2 (Voice& voice, float* output, int outputStride, int numSamples) noexcept;
-    static int renderWithAvx (Voice& voice, float* output, int outputStride, int numSamples) noexcept;
-    static int renderWithSse2 (Voice& voice, float* output, int outputStride, int numSamples) noexcept;
+    static int renderPeriods (Voice& voice, float* output, int numSamples) noexcept;
+    static int renderWithAvx2 (Voice& voice, float* output, int numSamples) noexcept;
+    static int renderWithAvx (Voice& voice, float* output, int numSamples) noexcept;
+    static int renderWithSse2 (Voice& voice, float* output, int numSamples) noexcept;
 };
 
 } // namespace tuut

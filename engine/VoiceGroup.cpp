@@ -518,7 +518,8 @@ inline void VoiceGroup::renderLanes (Voice* const* voices, int numVoices, int nu
         const auto out = lanes.addWetLayer (saturated, puff, voices);
         const auto ending = lanes.advanceEnvelope();
         const auto result = lanes.blockDc (out);
-        std::memcpy (&output[i][firstLane], &result, sizeof (result));
+        for (int lane = 0; lane < width; ++lane)
+            output[firstLane + lane][i] = result[lane];
 
         // A voice that ends keeps its state from this sample on
         if (Lanes<width>::any (ending))
@@ -569,7 +570,7 @@ void VoiceGroup::render (Voice* const* voices, int numVoices, int numSamples) no
 
 void VoiceGroup::renderAlone (Voice& voice, int numSamples, int lane) noexcept
 {
-    producedSamples[lane] = LoneVoice::render (voice, &output[0][lane], maxVoices, numSamples);
+    producedSamples[lane] = LoneVoice::render (voice, output[lane], numSamples);
 }
 
 // The same operations in AVX's three-operand form, which saves most register copies, and with

@@ -22,7 +22,10 @@ public:
     // in which it ended.
     int produced (int lane) const noexcept { return producedSamples[lane]; }
 
-    float sample (int lane, int index) const noexcept { return output[index][lane]; }
+    float sample (int lane, int index) const noexcept { return output[lane][index]; }
+
+    // The lane's samples, one after the other.
+    const float* samples (int lane) const noexcept { return output[lane]; }
 
 private:
     template <int width>
@@ -35,7 +38,7 @@ private:
     void renderFourWithAvx (Voice* const* voices, int numVoices, int numSamples, int firstLane) noexcept;
     void renderFourWithSse2 (Voice* const* voices, int numVoices, int numSamples, int firstLane) noexcept;
 
-    alignas (32) float output[maxSamples][maxVoices];
+    alignas (32) float output[maxVoices][maxSamples];
     int producedSamples[maxVoices];
 };
 

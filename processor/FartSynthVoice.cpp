@@ -88,6 +88,7 @@ tuut::Voice* FartSynthVoice::voiceToRender() noexcept
 void FartSynthVoice::addRendered (juce::AudioBuffer<float>& buffer, int startSample, const tuut::VoiceGroup& group, int lane)
 {
     const auto numSamples = group.produced (lane);
+    const auto* samples = group.samples (lane);
 
     if (buffer.getNumChannels() >= 2)
     {
@@ -96,9 +97,8 @@ void FartSynthVoice::addRendered (juce::AudioBuffer<float>& buffer, int startSam
 
         for (int i = 0; i < numSamples; ++i)
         {
-            const auto sample = group.sample (lane, i);
-            left[i] += sample * gainLeft;
-            right[i] += sample * gainRight;
+            left[i] += samples[i] * gainLeft;
+            right[i] += samples[i] * gainRight;
         }
     }
     else if (buffer.getNumChannels() == 1)
@@ -106,7 +106,7 @@ void FartSynthVoice::addRendered (juce::AudioBuffer<float>& buffer, int startSam
         auto* mono = buffer.getWritePointer (0, startSample);
 
         for (int i = 0; i < numSamples; ++i)
-            mono[i] += group.sample (lane, i) * centreGain;
+            mono[i] += samples[i] * centreGain;
     }
 
     if (! voice.active)
