@@ -2,12 +2,17 @@
 
 #include <engine/ExactMath.h>
 
+#include <immintrin.h>
+
 #include <algorithm>
 
 namespace tuut
 {
 
-void softClip (float* samples, const float* gains, int numSamples) noexcept
+namespace
+{
+
+void softClipByFours (float* samples, const float* gains, int numSamples) noexcept
 {
     int i = 0;
 
@@ -21,6 +26,31 @@ void softClip (float* samples, const float* gains, int numSamples) noexcept
 
     for (; i < numSamples; ++i)
         samples[i] = std::clamp (exact::tanh (samples[i] * gains[i]), -kPeakSample, kPeakSample);
+}
+
+__attribute__ ((target ("avx2"))) void softClipByEights (float* samples, const float* gains, int numSamples) noexcept
+{
+    int i = 0;
+
+    for (; i + 8 <= numSamples; i += 8)
+    {
+        const auto saturated = exact::tanh (_mm256_mul_ps (_mm256_loadu_ps (samples + i), _mm256_loadu_ps (gains + i)));
+        const auto limited = _mm256_min_ps (_mm256_set1_ps (kPeakSample),
+                                            _mm256_max_ps (_mm256_set1_ps (-kPeakSample), saturated));
+        _mm256_storeu_ps (samples + i, limited);
+    }
+
+    softClipByFours (samples + i, gains + i, numSamples - i);
+}
+
+} // namespace
+
+void softClip (float* samples, const float* gains, int numSamples) noexcept
+{
+    if (exact::detail::avx2InUse())
+        softClipByEights (samples, gains, numSamples);
+    else
+        softClipByFours (samples, gains, numSamples);
 }
 
 } // namespace tuut

@@ -8,7 +8,7 @@ namespace tuut
 inline constexpr float kPeakSample = 0.99999994f;
 
 // The output stage: samples[i] ← tanh (samples[i] × gains[i]), limited to ±kPeakSample, with the
-// C library's tanhf bits, four samples at a time.
+// C library's tanhf bits, eight samples at a time where the processor has AVX2, four elsewhere.
 void softClip (float* samples, const float* gains, int numSamples) noexcept;
 
 } // namespace tuut
