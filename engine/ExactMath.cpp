@@ -144,104 +144,6 @@ __m128d pair (const DoubleLanes& x) noexcept { return _mm_load_pd (x.lane); }
 
 __attribute__ ((target ("avx2,fma"))) __m256d quad (const DoubleLanes& x) noexcept { return _mm256_load_pd (x.lane); }
 
-// expf and exp2f: x = k/32 + r, 2^(k/32) from a table and a cubic for 2^r, in double precision.
-// The table holds the bits of 2^(i/32) less i << 47, so that adding k << 47 makes 2^(k/32).
-constexpr std::uint64_t powersOfTwo[32] = {
-    0x3ff0000000000000, 0x3fefd9b0d3158574, 0x3fefb5586cf9890f, 0x3fef9301d0125b51, 0x3fef72b83c7d517b, 0x3fef54873168b9aa,
-    0x3fef387a6e756238, 0x3fef1e9df51fdee1, 0x3fef06fe0a31b715, 0x3feef1a7373aa9cb, 0x3feedea64c123422, 0x3feece086061892d,
-    0x3feebfdad5362a27, 0x3feeb42b569d4f82, 0x3feeab07dd485429, 0x3feea47eb03a5585, 0x3feea09e667f3bcd, 0x3fee9f75e8ec5f74,
-    0x3feea11473eb0187, 0x3feea589994cce13, 0x3feeace5422aa0db, 0x3feeb737b0cdc5e5, 0x3feec49182a3f090, 0x3feed503b23e255d,
-    0x3feee89f995ad3ad, 0x3feeff76f2fb5e47, 0x3fef199bdd85529c, 0x3fef3720dcef9069, 0x3fef5818dcfba487, 0x3fef7c97337b9b5f,
-    0x3fefa4afa2a490da, 0x3fefd0765b6e4540
-};
-
-// Adding the shift rounds to a multiple of 1 (of 1/32 for exp2) and leaves k in the low bits.
-constexpr double expShift = 0x1.8p+52, exp2Shift = 0x1.8p+52 / 32;
-constexpr double invLn2Times32 = 0x1.71547652b82fep+0 * 32;
-constexpr double exp2Cubic[] = { 0x1.c6af84b912394p-5, 0x1.ebfce50fac4f3p-3, 0x1.62e42ff0c52d6p-1 };
-// The same for r scaled by 32.
-constexpr double expCubic[] = { exp2Cubic[0] / 32 / 32 / 32, exp2Cubic[1] / 32 / 32, exp2Cubic[2] / 32 };
-
-// Where the library leaves the table: from largeFrom on the top 12 bits of |x| (and for NaN)
-// it returns infinity above overflowAbove, 0 up to zeroTo and the least subnormal below
-// mayUnderflowBelow.
-struct ExpLimits
-{
-    std::uint32_t largeFrom;
-    float overflowAbove, zeroTo, mayUnderflowBelow;
-};
-
-// 88, log (2^128), the float below log (2^-150), log (2^-149)
-constexpr ExpLimits expLimits { 0x42b, 0x1.62e42ep6f, -0x1.9fe36ap6f, -0x1.9d1d9ep6f };
-constexpr ExpLimits exp2Limits { 0x430, 0.0f, -150.0f, -149.0f };
-constexpr std::uint32_t notFiniteFrom = 0x7f8;
-constexpr std::uint32_t minusInfinity = 0xff800000u;
-
-// The library's result where exp underflows to the least subnormal or to 0: a product at run
-// time, which flush-to-zero turns into 0.
-float mayUnderflow() noexcept
-{
-    const auto root = 0x1.4p-75f - detail::opaqueZero();
-    return root * root;
-}
-
-template <bool fused>
-[[gnu::always_inline]] inline float scaledCubic (double shifted, double r, const double (&cubic)[3]) noexcept
-{
-    std::uint64_t k;
-    std::memcpy (&k, &shifted, sizeof k);
-    const auto powerBits = powersOfTwo[k % 32] + (k << 47);
-    double power;
-    std::memcpy (&power, &powerBits, sizeof power);
-
-    const auto upper = multiplyAdd<fused> (cubic[0], r, cubic[1]);
-    const auto rSquared = r * r;
-    const auto lower = multiplyAdd<fused> (cubic[2], r, 1.0);
-    return static_cast<float> (multiplyAdd<fused> (upper, rSquared, lower) * power);
-}
-
-// exp (x), or exp2 (x) with base2.
-template <bool fused, bool base2>
-[[gnu::always_inline]] inline float expScalar (float x) noexcept
-{
-    constexpr auto& limits = base2 ? exp2Limits : expLimits;
-    const auto bits = detail::bitsOf (x);
-    const auto top = (bits >> 20) & 0x7ff;
-
-    if (top >= limits.largeFrom)
-    {
-        if (bits == minusInfinity)
-            return 0.0f;
-        if (top >= notFiniteFrom)
-            return x + x;
-        if (x > limits.overflowAbove)
-            return HUGE_VALF;
-        if (x <= limits.zeroTo)
-            return 0.0f;
-        if (x < limits.mayUnderflowBelow)
-            return mayUnderflow();
-    }
-
-    const auto wide = static_cast<double> (x);
-
-    if constexpr (base2)
-    {
-        const auto shifted = wide + exp2Shift;
-        return scaledCubic<fused> (shifted, wide - (shifted - exp2Shift), exp2Cubic);
-    }
-    else if constexpr (fused)
-    {
-        const auto shifted = std::fma (invLn2Times32, wide, expShift);
-        return scaledCubic<fused> (shifted, std::fma (invLn2Times32, wide, -(shifted - expShift)), expCubic);
-    }
-    else
-    {
-        const auto scaled = invLn2Times32 * wide;
-        const auto shifted = scaled + expShift;
-        return scaledCubic<fused> (shifted, scaled - (shifted - expShift), expCubic);
-    }
-}
-
 }
 
 // Both polynomials for every lane; the quadrant picks one. The library's table for quadrants 2
@@ -325,14 +227,6 @@ __attribute__ ((target ("avx2,fma"))) __m128 detail::sinFused (__m128 y) noexcep
 
 float detail::sinScalarPlain (float x) noexcept { return sinScalar<false> (x); }
 
-float detail::expPlain (float x) noexcept { return expScalar<false, false> (x); }
-
-__attribute__ ((target ("avx2,fma"))) float detail::expFused (float x) noexcept { return expScalar<true, false> (x); }
-
-float detail::exp2Plain (float x) noexcept { return expScalar<false, true> (x); }
-
-__attribute__ ((target ("avx2,fma"))) float detail::exp2Fused (float x) noexcept { return expScalar<true, true> (x); }
-
 float detail::tanOfLarge (float x) noexcept
 {
     std::int32_t n;
@@ -343,8 +237,8 @@ float detail::tanOfLarge (float x) noexcept
 
 __attribute__ ((target ("avx2,fma"))) float detail::sinScalarFused (float x) noexcept { return sinScalar<true> (x); }
 
-// What the library's selector for sinf, expf and exp2f tests: FMA and AVX2 present and enabled.
-bool detail::detectFusedLibm() noexcept
+// What the library's selector for sinf tests: FMA and AVX2 present and enabled.
+bool detail::detectFusedSin() noexcept
 {
 #ifdef CPU_FEATURE_ACTIVE
     return CPU_FEATURE_ACTIVE (FMA) && CPU_FEATURE_ACTIVE (AVX2);

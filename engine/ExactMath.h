@@ -19,9 +19,8 @@
 // errno is never set. Compile with floating-point contraction off (as the engine is) where FMA
 // is enabled for the whole file.
 //
-// tan, exp and exp2 (from tanf, expf and exp2f) come as scalar functions only, for the control
-// rate. tan is fdlibm's and inline; exp and exp2 take 2^(k/32) from a table times a cubic in
-// double precision, in the library's fused or plain build as sin does.
+// tan (the library's tanf, fdlibm's algorithm, which has no fused build) comes as an inline
+// scalar function only, for the control rate.
 
 #include <immintrin.h>
 
@@ -459,45 +458,27 @@ __m256 tanh (__m256 x) noexcept;
 namespace detail
 {
     // sin in the library's two builds, each exact only where the library runs that build.
-    bool detectFusedLibm() noexcept;
+    bool detectFusedSin() noexcept;
     float sinScalarFused (float x) noexcept;
     float sinScalarPlain (float x) noexcept;
     __m128 sinFused (__m128 x) noexcept;
     __m128 sinPlain (__m128 x) noexcept;
-
-    // exp and exp2 likewise.
-    float expFused (float x) noexcept;
-    float expPlain (float x) noexcept;
-    float exp2Fused (float x) noexcept;
-    float exp2Plain (float x) noexcept;
 }
 
-// Whether the library runs its builds with fused multiply-adds: one selector picks them for sinf,
-// expf and exp2f.
-inline bool libmIsFused() noexcept
+inline bool libmSinIsFused() noexcept
 {
-    static const bool fused = detail::detectFusedLibm();
+    static const bool fused = detail::detectFusedSin();
     return fused;
 }
 
 inline float sin (float x) noexcept
 {
-    return libmIsFused() ? detail::sinScalarFused (x) : detail::sinScalarPlain (x);
+    return libmSinIsFused() ? detail::sinScalarFused (x) : detail::sinScalarPlain (x);
 }
 
 inline __m128 sin (__m128 x) noexcept
 {
-    return libmIsFused() ? detail::sinFused (x) : detail::sinPlain (x);
-}
-
-inline float exp (float x) noexcept
-{
-    return libmIsFused() ? detail::expFused (x) : detail::expPlain (x);
-}
-
-inline float exp2 (float x) noexcept
-{
-    return libmIsFused() ? detail::exp2Fused (x) : detail::exp2Plain (x);
+    return libmSinIsFused() ? detail::sinFused (x) : detail::sinPlain (x);
 }
 
 namespace detail

@@ -172,8 +172,6 @@ volatile Scalar libraryTanh = ::tanhf;
 volatile Scalar libraryExpm1 = ::expm1f;
 volatile Scalar librarySin = ::sinf;
 volatile Scalar libraryTan = ::tanf;
-volatile Scalar libraryExp = ::expf;
-volatile Scalar libraryExp2 = ::exp2f;
 
 // For the functions that come as scalars only: the scalar function in each lane.
 template <float (*function) (float)>
@@ -189,8 +187,6 @@ __m128 laneByLane (__m128 x)
 }
 
 float exactTan (float x) { return tuut::exact::tan (x); }
-float exactExp (float x) { return tuut::exact::exp (x); }
-float exactExp2 (float x) { return tuut::exact::exp2 (x); }
 
 __attribute__ ((target ("avx2"))) void tanhOfEight (const float* in, float* out)
 {
@@ -238,10 +234,10 @@ TEST (ExactMath, followsTheFeaturesSwitchedOffForTheLibrary)
         EXPECT_FALSE (tuut::exact::detail::avxInUse());
 
     if (switchedOff.find ("-FMA") != std::string::npos)
-        EXPECT_FALSE (tuut::exact::libmIsFused());
+        EXPECT_FALSE (tuut::exact::libmSinIsFused());
 
-    std::printf ("Lanes in %s, the library's sinf, expf and exp2f are its %s builds.\n",
-                 tuut::exact::detail::avxInUse() ? "AVX" : "SSE2", tuut::exact::libmIsFused() ? "FMA" : "plain");
+    std::printf ("Lanes in %s, the library's sinf is its %s build.\n", tuut::exact::detail::avxInUse() ? "AVX" : "SSE2",
+                 tuut::exact::libmSinIsFused() ? "FMA" : "plain");
 }
 
 TEST (ExactMath, sinMatchesTheLibrary)
@@ -253,15 +249,5 @@ TEST (ExactMath, sinMatchesTheLibrary)
 TEST (ExactMath, tanMatchesTheLibrary)
 {
     expectLibraryResults (libraryTan, exactTan, laneByLane<exactTan>);
-}
-
-TEST (ExactMath, expMatchesTheLibrary)
-{
-    expectLibraryResults (libraryExp, exactExp, laneByLane<exactExp>);
-}
-
-TEST (ExactMath, exp2MatchesTheLibrary)
-{
-    expectLibraryResults (libraryExp2, exactExp2, laneByLane<exactExp2>);
 }
 }
