@@ -1,9 +1,11 @@
 #include <engine/Voice.h>
 
+#include <engine/ExactMath.h>
 #include <engine/VoiceSteps.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace tuut
 {
@@ -45,7 +47,7 @@ float clampFrequency (float frequency, float sampleRate) noexcept
 
 float prewarp (float frequency, float sampleRate) noexcept
 {
-    return std::tan (kPi * frequency / sampleRate);
+    return exact::tan (kPi * frequency / sampleRate);
 }
 
 } // namespace
@@ -97,6 +99,8 @@ void Voice::start (const VoiceInputs& inputs, int newNote, float newVelocity, fl
     dcLastIn = 0.0f;
     dcLastOut = 0.0f;
 
+    // The note and velocity count among the settings
+    settingsSampleRate = std::numeric_limits<float>::quiet_NaN();
     updateControl (true);
 
     pulseIncrement = targetIncrement;
@@ -104,29 +108,91 @@ void Voice::start (const VoiceInputs& inputs, int newNote, float newVelocity, fl
 
 void Voice::updateControl (bool init)
 {
-    const auto& type = constantsFor (params.type);
-    const auto controlSeconds = static_cast<float> (kControlPeriod) / sampleRate;
+    if (settingsChanged())
+        updateSettings();
 
     if (! init)
         elapsed += controlSeconds;
 
+    const auto& type = constantsFor (params.type);
     const auto fade = updateNoteLength();
     const auto drivenPressure = fade * params.pressure;
-    const auto fundamentalFrequency = updatePitch (controlSeconds);
+    const auto fundamentalFrequency = updatePitch();
 
     updateFilters (type, fundamentalFrequency, drivenPressure);
-    updatePuffs (type, fundamentalFrequency);
-    updateFlutter (type, fundamentalFrequency);
-    updateWetLayer (type);
+    updatePuffs (fundamentalFrequency);
+    updateFlutter (fundamentalFrequency);
+    updateWetLayer();
     updateEnvelope (fade);
 }
 
-float Voice::updateNoteLength()
+// Equal bytes are equal settings to the bit (0 and -0 can sound different); padding bytes that
+// differ cost no more than a recomputation.
+inline bool Voice::settingsChanged() const noexcept
 {
-    const auto endless = params.length >= 7.99f && ! oneShot;
-    const auto length = std::max (std::min (params.length, kEndlessLength), 0.2f);
+    return std::memcmp (&params, &settledParams, sizeof params) != 0 || sampleRate != settingsSampleRate;
+}
 
-    if (! released && ! endless && elapsed >= length)
+void Voice::updateSettings()
+{
+    std::memcpy (&settledParams, &params, sizeof params);
+    settingsSampleRate = sampleRate;
+
+    const auto& type = constantsFor (params.type);
+    const auto pressure = params.pressure;
+    const auto tension = params.tension;
+    const auto flutter = params.flutter;
+    updateSettledValues (type.brightness);
+    controlSeconds = static_cast<float> (kControlPeriod) / sampleRate;
+
+    endless = params.length >= 7.99f && ! oneShot;
+    noteLength = std::max (std::min (params.length, kEndlessLength), 0.2f);
+
+    vibratoStep = 5.5f * controlSeconds;
+    onsetDepth = (3.0f * pressure + 0.5f) * velocityScale();
+    wanderDepth = 0.12f * flutter;
+    sagDepth = 14.0f * params.sag;
+
+    bodyFrequencyAtRest = (1900.0f * tension + 650.0f) / cheeksFactor * type.brightness;
+    bodyDamping = 1.0f / (2.2f * tension + 0.6f);
+    pulseLevel = type.puffLevel;
+
+    // A tighter sphincter gives shorter puffs
+    tensedOpenFraction = std::clamp (type.puffWidth + 0.72f - 0.48f * tension, 0.18f, 0.9f);
+
+    // Low notes jitter less in period and lean more on the fundamental
+    const auto lowness = note < 36 ? 1.0f : 1.0f - std::min (1.0f, static_cast<float> (note - 36) / 36.0f);
+    ampJitterDepth = 0.35f * flutter * type.irregularity;
+    periodJitterDepth = 0.004f * flutter * type.irregularity * (1.0f - 0.6f * lowness);
+    lowBoost = 0.8f * lowness + 0.3f;
+
+    fastestFlutter = (22.0f * flutter + 8.0f) * type.flutterLimit;
+    flutterDepth = std::min (0.55f * flutter * type.flutterDepth, 0.9f);
+
+    // tanh (drive) only when the drive has changed
+    const auto newDrive = 2.5f * pressure * velocity + 1.0f + tension;
+
+    if (newDrive != drive)
+    {
+        drive = newDrive;
+        driveTanh = exact::tanh (drive);
+    }
+
+    const auto wetness = type.wetness * params.wetness;
+    cheeksLevel = 0.25f * (params.cheeks + 1.0f);
+    splashLevel = 0.35f * wetness;
+    bubbleChance = (0.6f * pressure + 0.4f) * 16.0f * wetness / sampleRate;
+    bubbleLevel = 0.22f * velocityScale();
+    burstDepth = 0.5f * pressure * velocity;
+
+    // Attack from 30 ms at no pressure down to 4 ms at full pressure
+    attackStep = 1.0f / ((0.03f - 0.026f * pressure) * sampleRate);
+    velocityGain = 0.35f + 0.65f * (velocity * velocity);
+}
+
+inline float Voice::updateNoteLength()
+{
+    if (! released && ! endless && elapsed >= noteLength)
     {
         released = true;
         autoReleased = true;
@@ -134,10 +200,10 @@ float Voice::updateNoteLength()
 
     // The pressure fades over the length, or levels off at 0.85 when the note is endless
     return endless ? 1.0f - 0.15f * (1.0f - std::exp (-elapsed / 3.0f))
-                   : 1.0f - 0.3f * std::min (elapsed / length, 1.0f);
+                   : 1.0f - 0.3f * std::min (elapsed / noteLength, 1.0f);
 }
 
-float Voice::updatePitch (float controlSeconds)
+inline float Voice::updatePitch()
 {
     // Wander towards a new random target every 0.15 s
     const auto countdown = wanderCountdown;
@@ -151,93 +217,56 @@ float Voice::updatePitch (float controlSeconds)
 
     wander = wander + (wanderTarget - wander) * 0.02f;
 
-    vibratoPhase = vibratoPhase + 5.5f * controlSeconds;
+    vibratoPhase = vibratoPhase + vibratoStep;
 
     if (vibratoPhase > 1.0f)
         vibratoPhase -= 1.0f;
 
     // A flat onset rising within 50 ms, wander, vibrato and the sag of the release. With the
     // wheel at rest the vibrato term is zero whatever the sine, so the sine is skipped.
-    const auto pressure = params.pressure;
-    const auto vibrato = modWheel != 0.0f ? 0.9f * modWheel * std::sin (kTwoPi * vibratoPhase) : 0.0f;
-    const auto pitch = static_cast<float> (note) + bend
-                       - (3.0f * pressure + 0.5f) * velocityScale() * std::exp (-elapsed / 0.05f)
-                       + 0.12f * params.flutter * wander + vibrato
-                       - 14.0f * params.sag * releaseProgress * std::sqrt (releaseProgress);
+    const auto vibrato = modWheel != 0.0f ? 0.9f * modWheel * exact::sin (kTwoPi * vibratoPhase) : 0.0f;
+    const auto pitch = static_cast<float> (note) + bend - onsetDepth * std::exp (-elapsed / 0.05f) + wanderDepth * wander
+                       + vibrato - sagDepth * releaseProgress * std::sqrt (releaseProgress);
     return 440.0f * std::exp2 ((pitch - 69.0f) / 12.0f);
 }
 
-void Voice::updateFilters (const TypeConstants& type, float fundamentalFrequency, float drivenPressure)
+inline void Voice::updateFilters (const TypeConstants& type, float fundamentalFrequency, float drivenPressure)
 {
-    updateSettledValues (type.brightness);
-
-    const auto tension = params.tension;
-    const auto bodyFrequency = std::max (2.5f * fundamentalFrequency, (1900.0f * tension + 650.0f) / cheeksFactor
-                                                                          * type.brightness * (0.8f * drivenPressure + 0.6f));
-    body.setCoefficients (prewarp (clampFrequency (bodyFrequency, sampleRate), sampleRate), 1.0f / (2.2f * tension + 0.6f));
+    const auto bodyFrequency = std::max (2.5f * fundamentalFrequency, bodyFrequencyAtRest * (0.8f * drivenPressure + 0.6f));
+    body.setCoefficients (prewarp (clampFrequency (bodyFrequency, sampleRate), sampleRate), bodyDamping);
 
     const auto fundamentalWarp = prewarp (clampFrequency (fundamentalFrequency, sampleRate), sampleRate);
     fundamental.setCoefficients (fundamentalWarp, 1.0f / 1.5f);
     whistle.setCoefficients (fundamentalWarp, 1.0f / 30.0f);
 
-
-    pulseLevel = type.puffLevel;
     noiseLevel = type.noise * (drivenPressure + 0.5f);
     whistleLevel = type.whistle * (drivenPressure + 0.8f);
 }
 
-void Voice::updatePuffs (const TypeConstants& type, float fundamentalFrequency)
+inline void Voice::updatePuffs (float fundamentalFrequency)
 {
-    const auto tension = params.tension;
     targetIncrement = fundamentalFrequency / sampleRate;
 
     if (! (targetIncrement < 0.45f))
         targetIncrement = 0.45f;
 
-    // A tighter sphincter gives shorter puffs, but never shorter than six samples
-    openFraction = std::max (std::clamp (type.puffWidth + 0.72f - 0.48f * tension, 0.18f, 0.9f),
-                             std::min (6.0f * targetIncrement, 0.9f));
-
-    // Low notes jitter less in period and lean more on the fundamental
-    const auto lowness = note < 36 ? 1.0f : 1.0f - std::min (1.0f, static_cast<float> (note - 36) / 36.0f);
-    ampJitterDepth = 0.35f * params.flutter * type.irregularity;
-    periodJitterDepth = 0.004f * params.flutter * type.irregularity * (1.0f - 0.6f * lowness);
-    lowBoost = 0.8f * lowness + 0.3f;
+    // Never shorter than six samples
+    openFraction = std::max (tensedOpenFraction, std::min (6.0f * targetIncrement, 0.9f));
 }
 
-void Voice::updateFlutter (const TypeConstants& type, float fundamentalFrequency)
+inline void Voice::updateFlutter (float fundamentalFrequency)
 {
-    const auto flutterRate = std::min (std::max (fundamentalFrequency / 3.0f, 4.0f),
-                                       (22.0f * params.flutter + 8.0f) * type.flutterLimit);
+    const auto flutterRate = std::min (std::max (fundamentalFrequency / 3.0f, 4.0f), fastestFlutter);
     flutterIncrement = flutterRate / sampleRate;
-    flutterDepth = std::min (0.55f * params.flutter * type.flutterDepth, 0.9f);
-
-    // The drive changes only with the settings, so its tanh is evaluated only then
-    const auto newDrive = 2.5f * params.pressure * velocity + 1.0f + params.tension;
-
-    if (newDrive != drive)
-    {
-        drive = newDrive;
-        driveTanh = std::tanh (drive);
-    }
 }
 
-void Voice::updateWetLayer (const TypeConstants& type)
+inline void Voice::updateWetLayer()
 {
-    const auto pressure = params.pressure;
-    const auto wetness = type.wetness * params.wetness;
-    cheeksLevel = 0.25f * (params.cheeks + 1.0f);
-    splashLevel = 0.35f * wetness;
-    bubbleChance = (0.6f * pressure + 0.4f) * 16.0f * wetness / sampleRate;
-    bubbleLevel = 0.22f * velocityScale();
-    burstLevel = 0.5f * pressure * velocity * std::exp (-elapsed / 0.035f);
+    burstLevel = burstDepth * std::exp (-elapsed / 0.035f);
 }
 
-void Voice::updateEnvelope (float fade)
+inline void Voice::updateEnvelope (float fade)
 {
-    // Attack from 30 ms at no pressure down to 4 ms at full pressure
-    attackStep = 1.0f / ((0.03f - 0.026f * params.pressure) * sampleRate);
-
     // The release changes only with the settings, so its exp is evaluated only then
     const auto tau = std::max (params.release / 3.0f, autoReleased ? 0.1f : 0.005f);
     const auto newReleaseSamples = tau * sampleRate;
@@ -248,7 +277,6 @@ void Voice::updateEnvelope (float fade)
         releaseCoef = std::exp (-1.0f / releaseSamples);
     }
 
-    velocityGain = 0.35f + 0.65f * (velocity * velocity);
     fadeGain = 0.7f + 0.3f * fade;
 }
 

@@ -96,14 +96,18 @@ private:
     friend class VoiceGroup;
     friend class LoneVoice;
 
-    // The steps of updateControl; the first returns the pressure fade, the second the fundamental.
-    float updateNoteLength();
-    float updatePitch (float controlSeconds);
-    void updateFilters (const TypeConstants& type, float fundamentalFrequency, float drivenPressure);
+    // The steps of updateControl: the values that follow from the settings alone, when these have
+    // changed, then those that move with time; updateNoteLength returns the pressure fade,
+    // updatePitch the fundamental.
+    bool settingsChanged() const noexcept;
+    void updateSettings();
     void updateSettledValues (float brightness);
-    void updatePuffs (const TypeConstants& type, float fundamentalFrequency);
-    void updateFlutter (const TypeConstants& type, float fundamentalFrequency);
-    void updateWetLayer (const TypeConstants& type);
+    float updateNoteLength();
+    float updatePitch();
+    void updateFilters (const TypeConstants& type, float fundamentalFrequency, float drivenPressure);
+    void updatePuffs (float fundamentalFrequency);
+    void updateFlutter (float fundamentalFrequency);
+    void updateWetLayer();
     void updateEnvelope (float fade);
     float velocityScale() const noexcept;
 
@@ -126,6 +130,24 @@ private:
     // tanh (drive), and the release time constant in samples that releaseCoef was computed from.
     float driveTanh = 0.76159416f;
     float releaseSamples = std::numeric_limits<float>::quiet_NaN();
+
+    // What updateSettings works out from the settings, the sample rate and the note, and the
+    // settings and sample rate it did so for. The note, velocity and oneShot change only in
+    // start, which clears these.
+    Params settledParams;
+    float settingsSampleRate = std::numeric_limits<float>::quiet_NaN();
+    float controlSeconds = 0.0f;
+    bool endless = false;
+    float noteLength = 1.0f;
+    float vibratoStep = 0.0f;
+    float onsetDepth = 0.0f;
+    float wanderDepth = 0.0f;
+    float sagDepth = 0.0f;
+    float bodyFrequencyAtRest = 0.0f;
+    float bodyDamping = 1.0f;
+    float tensedOpenFraction = 0.5f;
+    float fastestFlutter = 0.0f;
+    float burstDepth = 0.0f;
 
     // The sections and values that depend only on the sample rate, the sound type and the cheeks,
     // recomputed only when one of these has changed since the last control update.
