@@ -107,17 +107,25 @@ template <bool fused>
 
 // The lanes that sinScalar works out alone: |x| from 120 on, infinities and NaN.
 template <bool fused>
-[[gnu::noinline, gnu::cold]] __m128 withLargeLanes (__m128 y, __m128 result, int largeLanes) noexcept
+[[gnu::noinline, gnu::cold]] void sinOfLargeLanes (const float* in, float* out, int numLanes, int largeLanes) noexcept
 {
-    alignas (16) float in[4], out[4];
-    _mm_store_ps (in, y);
-    _mm_store_ps (out, result);
-
-    for (int lane = 0; lane < 4; ++lane)
+    for (int lane = 0; lane < numLanes; ++lane)
         if ((largeLanes >> lane) & 1)
             out[lane] = sinScalar<fused> (in[lane]);
+}
 
-    return _mm_load_ps (out);
+// By reference, as clang passes no eight lanes by value into code built without AVX.
+template <bool fused, typename Vector>
+[[gnu::always_inline]] inline void withLargeLanes (const Vector& y, Vector& result, int largeLanes) noexcept
+{
+    if (largeLanes != 0)
+    {
+        float in[sizeof (Vector) / sizeof (float)], out[sizeof (Vector) / sizeof (float)];
+        std::memcpy (in, &y, sizeof y);
+        std::memcpy (out, &result, sizeof result);
+        sinOfLargeLanes<fused> (in, out, static_cast<int> (sizeof (Vector) / sizeof (float)), largeLanes);
+        std::memcpy (&result, out, sizeof result);
+    }
 }
 
 // Four equal lanes in memory (see detail::FloatLanes); the plain build reads the first two.
@@ -128,14 +136,25 @@ struct alignas (32) DoubleLanes
 
 constexpr DoubleLanes lanes (double x) noexcept { return { { x, x, x, x } }; }
 
+// Eight equal lanes in memory, of which four-lane code reads the first four.
+struct alignas (32) EightIntLanes
+{
+    std::int32_t lane[8];
+
+    operator __m128i() const noexcept { return _mm_load_si128 (reinterpret_cast<const __m128i*> (lane)); }
+    __attribute__ ((target ("avx2"))) __m256i eight() const noexcept { return _mm256_load_si256 (reinterpret_cast<const __m256i*> (lane)); }
+};
+
+constexpr EightIntLanes eightLanes (std::int32_t i) noexcept { return { { i, i, i, i, i, i, i, i } }; }
+
 struct SinLanes
 {
     DoubleLanes twoOverPi = lanes (twoOverPiTimes2To24), halfPi = lanes (detail::halfPi);
     DoubleLanes s1 = lanes (exact::s1), s2 = lanes (exact::s2), s3 = lanes (exact::s3);
     DoubleLanes c0 = lanes (exact::c0), c1 = lanes (exact::c1), c2 = lanes (exact::c2), c3 = lanes (exact::c3), c4 = lanes (exact::c4);
-    detail::IntLanes rounding = detail::lanes (0x800000), one = detail::lanes (1), two = detail::lanes (2);
-    detail::IntLanes tinyBelow = detail::lanes (sinTinyBelow), beforeFastBelow = detail::lanes (detail::fastReductionBelow - 1);
-    detail::FloatLanes signBit = detail::lanes (-0.0f);
+    EightIntLanes rounding = eightLanes (0x800000), one = eightLanes (1), two = eightLanes (2);
+    EightIntLanes tinyBelow = eightLanes (sinTinyBelow), beforeFastBelow = eightLanes (detail::fastReductionBelow - 1);
+    EightIntLanes magnitudeBits = eightLanes (0x7fffffff);
 };
 
 constexpr SinLanes sinLanes {};
@@ -152,7 +171,7 @@ __m128 detail::sinPlain (__m128 y) noexcept
 {
     using namespace detail;
     const auto& c = inMemory (sinLanes);
-    const auto magnitude = _mm_andnot_si128 (bitsOf (c.signBit), bitsOf (y));
+    const auto magnitude = _mm_and_si128 (c.magnitudeBits, bitsOf (y));
 
     const auto sinOrCos = [&c] (__m128d x, __m128i n, __m128i odd)
     {
@@ -189,19 +208,17 @@ __m128 detail::sinPlain (__m128 y) noexcept
     result = _mm_xor_ps (result, floatsWithBits (_mm_slli_epi32 (_mm_and_si128 (n, c.two), 30)));
     result = select (_mm_cmplt_epi32 (magnitude, c.tinyBelow), y, result);
 
-    const auto largeLanes = _mm_movemask_ps (_mm_castsi128_ps (_mm_cmpgt_epi32 (magnitude, c.beforeFastBelow)));
-    return largeLanes == 0 ? result : withLargeLanes<false> (y, result, largeLanes);
+    withLargeLanes<false> (y, result, _mm_movemask_ps (_mm_castsi128_ps (_mm_cmpgt_epi32 (magnitude, c.beforeFastBelow))));
+    return result;
 }
 
-__attribute__ ((target ("avx2,fma"))) __m128 detail::sinFused (__m128 y) noexcept
+namespace
 {
-    using namespace detail;
-    const auto& c = inMemory (sinLanes);
-    const auto magnitude = _mm_andnot_si128 (bitsOf (c.signBit), bitsOf (y));
 
-    const auto x = _mm256_cvtps_pd (y);
-    const auto scaled = _mm256_cvttpd_epi32 (_mm256_mul_pd (x, quad (c.twoOverPi)));
-    const auto n = _mm_srai_epi32 (_mm_add_epi32 (scaled, c.rounding), 24);
+// Four lanes in double precision, x = n pi/2 + r: sin r or cos r by the quadrant's parity,
+// rounded to float.
+[[gnu::always_inline]] __attribute__ ((target ("avx2,fma"))) inline __m128 sinOrCosFused (__m256d x, __m128i n, const SinLanes& c) noexcept
+{
     const auto r = _mm256_fnmadd_pd (_mm256_cvtepi32_pd (n), quad (c.halfPi), x);
     const auto r2 = _mm256_mul_pd (r, r);
 
@@ -217,13 +234,55 @@ __attribute__ ((target ("avx2,fma"))) __m128 detail::sinFused (__m128 y) noexcep
     const auto cosine = _mm256_fmadd_pd (cosUpper, r6, _mm256_fmadd_pd (r4, quad (c.c2), cosLowest));
 
     const auto odd = _mm256_castsi256_pd (_mm256_cvtepi32_epi64 (_mm_slli_epi32 (n, 31)));
-    auto result = _mm256_cvtpd_ps (_mm256_blendv_pd (sine, cosine, odd));
+    return _mm256_cvtpd_ps (_mm256_blendv_pd (sine, cosine, odd));
+}
+
+// The quadrant of four lanes in double precision.
+[[gnu::always_inline]] __attribute__ ((target ("avx2,fma"))) inline __m128i quadrantFused (__m256d x, const SinLanes& c) noexcept
+{
+    return _mm_srai_epi32 (_mm_add_epi32 (_mm256_cvttpd_epi32 (_mm256_mul_pd (x, quad (c.twoOverPi))), c.rounding), 24);
+}
+
+} // namespace
+
+// Eight lanes as two halves of four in double precision; the rest in all eight lanes at once.
+__attribute__ ((target ("avx2,fma"))) __m256 detail::sinFusedEight (__m256 y) noexcept
+{
+    const auto& c = detail::inMemory (sinLanes);
+    const auto magnitude = _mm256_and_si256 (c.magnitudeBits.eight(), _mm256_castps_si256 (y));
+
+    const auto low = _mm256_cvtps_pd (_mm256_castps256_ps128 (y));
+    const auto high = _mm256_cvtps_pd (_mm256_extractf128_ps (y, 1));
+    const auto n = _mm256_set_m128i (quadrantFused (high, c), quadrantFused (low, c));
+    auto result = _mm256_set_m128 (sinOrCosFused (high, _mm256_extracti128_si256 (n, 1), c), sinOrCosFused (low, _mm256_castsi256_si128 (n), c));
+    result = _mm256_xor_ps (result, _mm256_castsi256_ps (_mm256_slli_epi32 (_mm256_and_si256 (n, c.two.eight()), 30)));
+    result = _mm256_blendv_ps (result, y, _mm256_castsi256_ps (_mm256_cmpgt_epi32 (c.tinyBelow.eight(), magnitude)));
+
+    withLargeLanes<true> (y, result, _mm256_movemask_ps (_mm256_castsi256_ps (_mm256_cmpgt_epi32 (magnitude, c.beforeFastBelow.eight()))));
+    return result;
+}
+
+// Where the library runs its plain build on a processor with AVX2 (GLIBC_TUNABLES)
+__attribute__ ((target ("avx2"))) __m256 detail::sinPlainEight (__m256 x) noexcept
+{
+    return _mm256_set_m128 (sinPlain (_mm256_extractf128_ps (x, 1)), sinPlain (_mm256_castps256_ps128 (x)));
+}
+
+__attribute__ ((target ("avx2,fma"))) __m128 detail::sinFused (__m128 y) noexcept
+{
+    const auto& c = inMemory (sinLanes);
+    const auto magnitude = _mm_and_si128 (c.magnitudeBits, bitsOf (y));
+
+    const auto x = _mm256_cvtps_pd (y);
+    const auto n = quadrantFused (x, c);
+    auto result = sinOrCosFused (x, n, c);
     result = _mm_xor_ps (result, floatsWithBits (_mm_slli_epi32 (_mm_and_si128 (n, c.two), 30)));
     result = _mm_blendv_ps (result, y, _mm_castsi128_ps (_mm_cmplt_epi32 (magnitude, c.tinyBelow)));
 
-    const auto largeLanes = _mm_movemask_ps (_mm_castsi128_ps (_mm_cmpgt_epi32 (magnitude, c.beforeFastBelow)));
-    return largeLanes == 0 ? result : withLargeLanes<true> (y, result, largeLanes);
+    withLargeLanes<true> (y, result, _mm_movemask_ps (_mm_castsi128_ps (_mm_cmpgt_epi32 (magnitude, c.beforeFastBelow))));
+    return result;
 }
+
 
 float detail::sinScalarPlain (float x) noexcept { return sinScalar<false> (x); }
 
@@ -269,11 +328,13 @@ __attribute__ ((target ("avx"))) __m128 detail::expm1WithAvx (__m128 x) noexcept
 
 __attribute__ ((target ("avx"))) __m128 detail::tanhWithAvx (__m128 x) noexcept { return tanhOfLanes (x); }
 
-__attribute__ ((target ("avx2"))) __m256 tanh (__m256 x) noexcept
+__attribute__ ((target ("avx2"))) __m256 detail::tanhEight (__m256 x) noexcept
 {
-    auto lanes = (detail::EightFloats) x;
-    detail::tanhInPlace (lanes);
+    auto lanes = (EightFloats) x;
+    tanhInPlace (lanes);
     return (__m256) lanes;
 }
+
+__attribute__ ((target ("avx2"))) __m256 tanh (__m256 x) noexcept { return detail::tanhEight (x); }
 
 }

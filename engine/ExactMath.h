@@ -5,8 +5,8 @@
 // NaN payloads, infinities, subnormals and -0 included, in round-to-nearest with flush-to-zero
 // and denormals-are-zero both off or both on (as on the audio thread). Each comes as a scalar
 // function and as one for the four lanes of an SSE2 vector, which costs a third to a half of the
-// library's instructions per value; tanh also for the eight lanes of an AVX2 vector, at half the
-// cost per value again.
+// library's instructions per value; tanh and sin also for the eight lanes of an AVX2 vector, for
+// fewer again.
 //
 // They repeat the library's algorithms operation for operation: tanhf and expm1f are fdlibm's
 // single-precision ones, sinf evaluates its polynomials in double precision. The library runs a
@@ -452,7 +452,8 @@ inline __m128 tanh (__m128 x) noexcept
     return detail::avxInUse() ? detail::tanhWithAvx (x) : detail::tanhOfLanes (x);
 }
 
-// Eight lanes, for code built for AVX2 that runs only where the processor has it.
+// Eight lanes, for code built without AVX that is inlined into AVX2 code (as the voices' code
+// is): both compilers pass the vector alike there. Elsewhere, the in-place form below.
 __m256 tanh (__m256 x) noexcept;
 
 namespace detail
@@ -595,6 +596,32 @@ inline float tan (float x) noexcept
     const auto wide = static_cast<double> (x);
     const auto n = (static_cast<std::int32_t> (wide * detail::twoOverPiTimes2To24) + 0x800000) >> 24;
     return detail::tanOfReduced (wide - static_cast<double> (n) * detail::halfPi, (n & 1) != 0);
+}
+
+// Eight lanes in place, from any code that runs where the processor has AVX2: they pass in
+// memory, which code built with and without AVX passes alike. Inlined into AVX2 code, the choice
+// of the library's build is made there.
+struct alignas (32) EightLanes
+{
+    float lane[8];
+};
+
+namespace detail
+{
+    __attribute__ ((target ("avx2"))) __m256 tanhEight (__m256 x) noexcept;
+    __attribute__ ((target ("avx2,fma"))) __m256 sinFusedEight (__m256 x) noexcept;
+    __attribute__ ((target ("avx2"))) __m256 sinPlainEight (__m256 x) noexcept;
+}
+
+__attribute__ ((target ("avx2"))) inline void tanh (EightLanes& x) noexcept
+{
+    _mm256_store_ps (x.lane, detail::tanhEight (_mm256_load_ps (x.lane)));
+}
+
+__attribute__ ((target ("avx2"))) inline void sin (EightLanes& x) noexcept
+{
+    const auto lanes = _mm256_load_ps (x.lane);
+    _mm256_store_ps (x.lane, libmIsFused() ? detail::sinFusedEight (lanes) : detail::sinPlainEight (lanes));
 }
 
 }

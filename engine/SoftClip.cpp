@@ -34,9 +34,11 @@ __attribute__ ((target ("avx2"))) void softClipByEights (float* samples, const f
 
     for (; i + 8 <= numSamples; i += 8)
     {
-        const auto saturated = exact::tanh (_mm256_mul_ps (_mm256_loadu_ps (samples + i), _mm256_loadu_ps (gains + i)));
+        exact::EightLanes saturated;
+        _mm256_store_ps (saturated.lane, _mm256_mul_ps (_mm256_loadu_ps (samples + i), _mm256_loadu_ps (gains + i)));
+        exact::tanh (saturated);
         const auto limited = _mm256_min_ps (_mm256_set1_ps (kPeakSample),
-                                            _mm256_max_ps (_mm256_set1_ps (-kPeakSample), saturated));
+                                            _mm256_max_ps (_mm256_set1_ps (-kPeakSample), _mm256_load_ps (saturated.lane)));
         _mm256_storeu_ps (samples + i, limited);
     }
 

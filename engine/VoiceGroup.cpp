@@ -118,7 +118,22 @@ struct VoiceGroup::Lanes
     }
 
     // The C library's sinf and tanhf, bit for bit
-    [[gnu::always_inline]] static Floats sin (Floats x) noexcept { return byFours (x, [] (__m128 four) { return exact::sin (four); }); }
+    [[gnu::always_inline]] static Floats sin (Floats x) noexcept
+    {
+        if constexpr (width == 8)
+        {
+            exact::EightLanes lanes;
+            std::memcpy (lanes.lane, &x, sizeof x);
+            exact::sin (lanes);
+            std::memcpy (&x, lanes.lane, sizeof x);
+            return x;
+        }
+        else
+        {
+            return (Floats) exact::sin ((__m128) x);
+        }
+    }
+
     [[gnu::always_inline]] static Floats tanh (Floats x) noexcept
     {
         if constexpr (width == 8)

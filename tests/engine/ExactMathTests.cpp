@@ -188,9 +188,12 @@ __m128 laneByLane (__m128 x)
 
 float exactTan (float x) { return tuut::exact::tan (x); }
 
-__attribute__ ((target ("avx2"))) void tanhOfEight (const float* in, float* out)
+void tanhOfEight (const float* in, float* out)
 {
-    _mm256_store_ps (out, tuut::exact::tanh (_mm256_load_ps (in)));
+    tuut::exact::EightLanes lanes;
+    std::memcpy (lanes.lane, in, sizeof lanes.lane);
+    tuut::exact::tanh (lanes);
+    std::memcpy (out, lanes.lane, sizeof lanes.lane);
 }
 
 TEST (ExactMath, tanhMatchesTheLibrary)
@@ -203,6 +206,14 @@ TEST (ExactMath, expm1MatchesTheLibrary)
 {
     expectLibraryResults (libraryExpm1, [] (float x) { return tuut::exact::expm1 (x); },
                           [] (__m128 x) { return tuut::exact::expm1 (x); });
+}
+
+void sinOfEight (const float* in, float* out)
+{
+    tuut::exact::EightLanes lanes;
+    std::memcpy (lanes.lane, in, sizeof lanes.lane);
+    tuut::exact::sin (lanes);
+    std::memcpy (out, lanes.lane, sizeof lanes.lane);
 }
 
 // The inputs (|x| from 53 to 120, next to multiples of pi) where the library's two builds of
@@ -219,6 +230,13 @@ TEST (ExactMath, sinFollowsTheLibrarysBuild)
             _mm_store_ps (vector, tuut::exact::sin (_mm_set1_ps (x)));
             EXPECT_EQ (bitsOf (tuut::exact::sin (x)), expected) << std::hex << bits;
             EXPECT_EQ (bitsOf (vector[0]), expected) << std::hex << bits;
+
+            if (eightLanesRun)
+            {
+                alignas (32) float in[8] = { x, x, x, x, x, x, x, x }, out[8];
+                sinOfEight (in, out);
+                EXPECT_EQ (bitsOf (out[7]), expected) << std::hex << bits;
+            }
         }
     }
 }
@@ -243,7 +261,7 @@ TEST (ExactMath, followsTheFeaturesSwitchedOffForTheLibrary)
 TEST (ExactMath, sinMatchesTheLibrary)
 {
     expectLibraryResults (librarySin, [] (float x) { return tuut::exact::sin (x); },
-                          [] (__m128 x) { return tuut::exact::sin (x); });
+                          [] (__m128 x) { return tuut::exact::sin (x); }, sinOfEight);
 }
 
 TEST (ExactMath, tanMatchesTheLibrary)
