@@ -1,5 +1,5 @@
-// The C library's tanhf, expm1f and sinf against the exact functions, scalar and four lanes, on
-// inputs spread over the range the voices use, reported as time per value.
+// The C library's tanhf, expm1f, sinf and tanf against the exact functions, scalar and four lanes,
+// on inputs spread over the range the voices use, reported as time per value.
 #include <engine/ExactMath.h>
 
 #include <benchmark/benchmark.h>
@@ -56,9 +56,11 @@ void fourLanes (benchmark::State& state, __m128 (*function) (__m128), const std:
 float libraryTanh (float x) { return ::tanhf (x); }
 float libraryExpm1 (float x) { return ::expm1f (x); }
 float librarySin (float x) { return ::sinf (x); }
+float libraryTan (float x) { return ::tanf (x); }
 [[gnu::noinline]] float exactTanh (float x) { return tuut::exact::tanh (x); }
 [[gnu::noinline]] float exactExpm1 (float x) { return tuut::exact::expm1 (x); }
 [[gnu::noinline]] float exactSin (float x) { return tuut::exact::sin (x); }
+[[gnu::noinline]] float exactTan (float x) { return tuut::exact::tan (x); }
 [[gnu::noinline]] __m128 exactTanh4 (__m128 x) { return tuut::exact::tanh (x); }
 [[gnu::noinline]] __m128 exactExpm14 (__m128 x) { return tuut::exact::expm1 (x); }
 [[gnu::noinline]] __m128 exactSin4 (__m128 x) { return tuut::exact::sin (x); }
@@ -66,6 +68,7 @@ float librarySin (float x) { return ::sinf (x); }
 const auto tanhInputs = spread (-4.0f, 4.0f);
 const auto expm1Inputs = spread (-3.0f, 3.0f);
 const auto sinInputs = spread (-3.5f, 7.0f);
+const auto tanInputs = spread (0.0f, 1.41f);  // the prewarps: pi f / fs up to f = 0.45 fs
 
 } // namespace
 
@@ -78,3 +81,5 @@ BENCHMARK_CAPTURE (fourLanes, expm1ExactFourLanes, exactExpm14, expm1Inputs);
 BENCHMARK_CAPTURE (scalar, sinLibrary, librarySin, sinInputs);
 BENCHMARK_CAPTURE (scalar, sinExact, exactSin, sinInputs);
 BENCHMARK_CAPTURE (fourLanes, sinExactFourLanes, exactSin4, sinInputs);
+BENCHMARK_CAPTURE (scalar, tanLibrary, libraryTan, tanInputs);
+BENCHMARK_CAPTURE (scalar, tanExact, exactTan, tanInputs);
