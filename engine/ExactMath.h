@@ -621,7 +621,7 @@ __attribute__ ((target ("avx2"))) inline void tanh (EightLanes& x) noexcept
 __attribute__ ((target ("avx2"))) inline void sin (EightLanes& x) noexcept
 {
     const auto lanes = _mm256_load_ps (x.lane);
-    _mm256_store_ps (x.lane, libmIsFused() ? detail::sinFusedEight (lanes) : detail::sinPlainEight (lanes));
+    _mm256_store_ps (x.lane, libmSinIsFused() ? detail::sinFusedEight (lanes) : detail::sinPlainEight (lanes));
 }
 
 }
