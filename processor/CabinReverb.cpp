@@ -1,5 +1,7 @@
 #include <processor/CabinReverb.h>
 
+#include <engine/ExactMath.h>
+
 #include <algorithm>
 #include <iterator>
 
@@ -286,13 +288,27 @@ void CabinReverb::process (float* const* samples, int numSamples) noexcept
     }
 }
 
+// The same operations in AVX's three-operand form, which saves most register copies.
+template <int numChannels>
+__attribute__ ((target ("avx"), flatten)) void CabinReverb::processWithAvx (float* const* samples, int numSamples) noexcept
+{
+    process<numChannels> (samples, numSamples);
+}
+
 void CabinReverb::processStereo (float* left, float* right, int numSamples) noexcept
 {
     float* const samples[] = { left, right };
-    process<2> (samples, numSamples);
+
+    if (tuut::exact::detail::avxInUse())
+        processWithAvx<2> (samples, numSamples);
+    else
+        process<2> (samples, numSamples);
 }
 
 void CabinReverb::processMono (float* samples, int numSamples) noexcept
 {
-    process<1> (&samples, numSamples);
+    if (tuut::exact::detail::avxInUse())
+        processWithAvx<1> (&samples, numSamples);
+    else
+        process<1> (&samples, numSamples);
 }

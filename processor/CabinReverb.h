@@ -66,6 +66,8 @@ private:
     template <int numChannels>
     void process (float* const* samples, int numSamples) noexcept;
     template <int numChannels>
+    void processWithAvx (float* const* samples, int numSamples) noexcept;
+    template <int numChannels>
     void processCombs (int length) noexcept;
 
     Channel channels[2];
