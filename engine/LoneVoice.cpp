@@ -1,6 +1,7 @@
 #include <engine/LoneVoice.h>
 
 #include <engine/ExactMath.h>
+#include <engine/VectorLanes.h>
 #include <engine/VoiceSteps.h>
 
 #include <algorithm>
@@ -18,36 +19,9 @@ namespace
 constexpr int kWidth = 4;
 constexpr int kBubbles = static_cast<int> (std::extent_v<decltype (Voice::bubbles)>);
 
-using Floats = float __attribute__ ((vector_size (16)));
-using Ints = std::int32_t __attribute__ ((vector_size (16)));
-
-Floats select (Ints mask, Floats ifSet, Floats ifClear) noexcept
-{
-    return (Floats) ((mask & (Ints) ifSet) | (~mask & (Ints) ifClear));
-}
-
-bool any (Ints mask) noexcept
-{
-    return _mm_movemask_ps ((__m128) mask) != 0;
-}
-
-// std::min and std::max, with their answer when a value is NaN.
-Floats min (Floats a, float b) noexcept { return select (b < a, b - Floats {}, a); }
-Floats max (Floats a, float b) noexcept { return select (a < b, b - Floats {}, a); }
-
-// The C library's sinf and tanhf, bit for bit
-Floats sin (Floats x) noexcept { return (Floats) exact::sin ((__m128) x); }
-Floats tanh (Floats x) noexcept { return (Floats) exact::tanh ((__m128) x); }
-
-// drawBipolar's values of four generator states, which convert in two exact halves and one
-// rounding, as one conversion of the unsigned value rounds it.
-Floats bipolarOf (Ints states) noexcept
-{
-    using Words = std::uint32_t __attribute__ ((vector_size (16)));
-    const auto high = __builtin_convertvector ((Ints) ((Words) states >> 16), Floats);
-    const auto low = __builtin_convertvector (states & 0xffff, Floats);
-    return (high * 65536.0f + low) * 0x1p-31f - 1.0f;
-}
+using Four = VectorLanes<kWidth>;
+using Floats = Four::Floats;
+using Ints = Four::Ints;
 
 // A period's values, one per sample, and four of them as a vector.
 template <typename Value>
@@ -278,18 +252,18 @@ struct LoneVoice::Period
             const auto phase = pulsePhase.lanes (v);
             const Ints opening = phase < voice.openFraction;
 
-            if (any (opening))
+            if (Four::any (opening))
             {
-                const auto sine = sin (kPi * phase / voice.openFraction);
-                puff.setLanes (v, select (opening, sine * sine * pulseAmp.lanes (v), Floats {}));
+                const auto sine = Four::sin (kPi * phase / voice.openFraction);
+                puff.setLanes (v, Four::select (opening, sine * sine * pulseAmp.lanes (v), Floats {}));
             }
             else
             {
                 puff.setLanes (v, Floats {});
             }
 
-            flutterWave.setLanes (v, 0.5f * sin (kTwoPi * flutterPhase.lanes (v)) + 0.5f);
-            noise.setLanes (v, bipolarOf (noiseState.lanes (v)));
+            flutterWave.setLanes (v, 0.5f * Four::sin (kTwoPi * flutterPhase.lanes (v)) + 0.5f);
+            noise.setLanes (v, Four::bipolar ((Four::Words) noiseState.lanes (v)));
         }
     }
 
@@ -350,11 +324,12 @@ struct LoneVoice::Period
         // Towards an RMS of 0.5, then saturated
         for (int v = 0; v < numVectors; ++v)
         {
-            const auto gain = min (max (0.5f / (Floats) _mm_sqrt_ps ((__m128) (meanSquare.lanes (v) + 1e-9f)), 0.3f), 5.0f);
+            const auto gain = Four::min (Four::max (0.5f / Four::sqrt (meanSquare.lanes (v) + 1e-9f), Four::splat (0.3f)),
+                                         Four::splat (5.0f));
             const auto level = gain * resonance.lanes (v);
             const auto wave = flutterWave.lanes (v);
             // The rattle deepens during the release
-            const auto depth = min (0.5f * releaseProgress.lanes (v) * voice.params.flutter + voice.flutterDepth, 0.95f);
+            const auto depth = Four::min (0.5f * releaseProgress.lanes (v) * voice.params.flutter + voice.flutterDepth, Four::splat (0.95f));
             const auto gate = 1.0f - depth * (wave * wave);
             saturation.setLanes (v, level * gate * voice.drive);
         }
@@ -373,8 +348,11 @@ struct LoneVoice::Period
                 {
                     const auto sounding = bubbleSounding[slot].lanes (v);
 
-                    if (any (sounding))
-                        out = select (sounding, out + sin (kTwoPi * bubblePhase[slot].lanes (v)) * bubbleAmplitude[slot].lanes (v), out);
+                    if (Four::any (sounding))
+                    {
+                        const auto sine = Four::sin (kTwoPi * bubblePhase[slot].lanes (v));
+                        out = Four::select (sounding, out + sine * bubbleAmplitude[slot].lanes (v), out);
+                    }
                 }
             }
 
@@ -405,7 +383,7 @@ struct LoneVoice::Period
         else
         {
             for (int v = 0; v < numVectors; ++v)
-                saturation.setLanes (v, tanh (saturation.lanes (v)));
+                saturation.setLanes (v, Four::tanh (saturation.lanes (v)));
         }
     }
 };

@@ -2,6 +2,7 @@
 
 #include <engine/ExactMath.h>
 #include <engine/LoneVoice.h>
+#include <engine/VectorLanes.h>
 
 #include <emmintrin.h>
 
@@ -37,29 +38,6 @@ Extensions processorExtensions() noexcept
     return avx2 ? Extensions::avx2 : avx ? Extensions::avx : Extensions::sse2;
 }
 
-// Vectors of four lanes, and of eight for processors with AVX2.
-template <int width>
-struct Vectors;
-
-template <>
-struct Vectors<4>
-{
-    using Floats = float __attribute__ ((vector_size (16)));
-    using Ints = std::int32_t __attribute__ ((vector_size (16)));
-    using Words = std::uint32_t __attribute__ ((vector_size (16)));
-};
-
-template <>
-struct Vectors<8>
-{
-    using Floats = float __attribute__ ((vector_size (32)));
-    using Ints = std::int32_t __attribute__ ((vector_size (32)));
-    using Words = std::uint32_t __attribute__ ((vector_size (32)));
-};
-
-using FourFloats = Vectors<4>::Floats;
-using FourInts = Vectors<4>::Ints;
-
 } // namespace
 
 // One vector per value of the voice, one lane per voice: the values that change from sample to
@@ -67,98 +45,12 @@ using FourInts = Vectors<4>::Ints;
 // inlined, also in unoptimised builds: eight lanes pass differently between the AVX2 code and
 // code built without AVX.
 template <int width>
-struct VoiceGroup::Lanes
+struct VoiceGroup::Lanes : VectorLanes<width>
 {
-    using Floats = typename Vectors<width>::Floats;
-    using Ints = typename Vectors<width>::Ints;
-    using Words = typename Vectors<width>::Words;
-
-    [[gnu::always_inline]] static Floats select (Ints mask, Floats ifSet, Floats ifClear) noexcept
-    {
-        return (Floats) ((mask & (Ints) ifSet) | (~mask & (Ints) ifClear));
-    }
-
-    [[gnu::always_inline]] static Words select (Ints mask, Words ifSet, Words ifClear) noexcept
-    {
-        return (Words) ((mask & (Ints) ifSet) | (~mask & (Ints) ifClear));
-    }
-
-    // std::min and std::max, with their answer when a value is NaN.
-    [[gnu::always_inline]] static Floats min (Floats a, Floats b) noexcept { return select (b < a, b, a); }
-    [[gnu::always_inline]] static Floats max (Floats a, Floats b) noexcept { return select (a < b, b, a); }
-    [[gnu::always_inline]] static Floats splat (float x) noexcept { return x - Floats {}; }
-
-    [[gnu::always_inline]] static bool any (Ints mask) noexcept
-    {
-        if constexpr (width == 4)
-        {
-            return _mm_movemask_ps ((__m128) mask) != 0;
-        }
-        else
-        {
-            const FourInts either = __builtin_shufflevector (mask, mask, 0, 1, 2, 3) | __builtin_shufflevector (mask, mask, 4, 5, 6, 7);
-            return _mm_movemask_ps ((__m128) either) != 0;
-        }
-    }
-
-    // A function of four lanes on every four
-    template <typename Function>
-    [[gnu::always_inline]] static Floats byFours (Floats x, Function function) noexcept
-    {
-        if constexpr (width == 4)
-        {
-            return (Floats) function ((__m128) x);
-        }
-        else
-        {
-            const auto low = (FourFloats) function ((__m128) __builtin_shufflevector (x, x, 0, 1, 2, 3));
-            const auto high = (FourFloats) function ((__m128) __builtin_shufflevector (x, x, 4, 5, 6, 7));
-            return __builtin_shufflevector (low, high, 0, 1, 2, 3, 4, 5, 6, 7);
-        }
-    }
-
-    // The C library's sinf and tanhf, bit for bit
-    [[gnu::always_inline]] static Floats sin (Floats x) noexcept
-    {
-        if constexpr (width == 8)
-        {
-            exact::EightLanes lanes;
-            std::memcpy (lanes.lane, &x, sizeof x);
-            exact::sin (lanes);
-            std::memcpy (&x, lanes.lane, sizeof x);
-            return x;
-        }
-        else
-        {
-            return (Floats) exact::sin ((__m128) x);
-        }
-    }
-
-    [[gnu::always_inline]] static Floats tanh (Floats x) noexcept
-    {
-        if constexpr (width == 8)
-            return (Floats) exact::tanh ((__m256) x);
-        else
-            return (Floats) exact::tanh ((__m128) x);
-    }
-    [[gnu::always_inline]] static Floats sqrt (Floats x) noexcept { return byFours (x, [] (__m128 four) { return _mm_sqrt_ps (four); }); }
-
-    // The voice's xorshift step and its conversion to -1..1; the unsigned value converts in two
-    // exact halves and one rounding, as a single conversion rounds it.
-    [[gnu::always_inline]] static Words xorshift (Words x) noexcept
-    {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        return x;
-    }
-
-    [[gnu::always_inline]] static Floats bipolar (Words x) noexcept
-    {
-        const auto high = __builtin_convertvector ((Ints) (x >> 16), Floats);
-        const auto low = __builtin_convertvector ((Ints) (x & 0xffffu), Floats);
-        return (high * 65536.0f + low) * 0x1p-31f - 1.0f;
-    }
+    using Base = VectorLanes<width>;
+    using typename Base::Floats, typename Base::Ints, typename Base::Words;
+    using Base::select, Base::min, Base::max, Base::splat, Base::any, Base::sin, Base::tanh, Base::sqrt, Base::xorshift,
+        Base::bipolar;
 
     [[gnu::always_inline]] Floats drawBipolar() noexcept
     {
