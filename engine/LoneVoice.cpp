@@ -46,8 +46,8 @@ struct PerSample
 // noise tone's output of its own sample. Without AVX the compiler steps the halves one by one.
 struct Sections
 {
-    using Eight = float __attribute__ ((vector_size (32)));
-    using EightMask = std::int32_t __attribute__ ((vector_size (32)));
+    using Eight = Vectors<8>::Floats;
+    using EightMask = Vectors<8>::Ints;
 
     enum Lane { noiseTone, whistle, splash, burst, body, fundamental, cheeksResonance };
     static constexpr int numSections = 7;
@@ -107,7 +107,7 @@ struct Sections
     [[gnu::always_inline]] void keepOnly (EightMask stepped, const Sections& before) noexcept
     {
         for (auto member : { &Sections::ic1, &Sections::ic2, &Sections::band, &Sections::low })
-            this->*member = (Eight) ((stepped & (EightMask) (this->*member)) | (~stepped & (EightMask) (before.*member)));
+            this->*member = VectorLanes<8>::select (stepped, this->*member, before.*member);
     }
 
     static constexpr EightMask noiseLanes { -1, -1, -1, -1, 0, 0, 0, 0 };
@@ -155,7 +155,7 @@ struct LoneVoice::Period
     PerSample<std::int32_t> bubbleSounding[kBubbles];
     bool anyBubbles = false;
 
-    // From the sines, and from the filters
+    // From the vector stages, and from the filters
     PerSample<float> noise, puff, flutterWave, resonance, meanSquare, burstTerm, splashTerm, saturation, shaped;
 
     int numSamples = 0;
@@ -329,7 +329,8 @@ struct LoneVoice::Period
             const auto level = gain * resonance.lanes (v);
             const auto wave = flutterWave.lanes (v);
             // The rattle deepens during the release
-            const auto depth = Four::min (0.5f * releaseProgress.lanes (v) * voice.params.flutter + voice.flutterDepth, Four::splat (0.95f));
+            const auto depth = Four::min (0.5f * releaseProgress.lanes (v) * voice.params.flutter + voice.flutterDepth,
+                                          Four::splat (0.95f));
             const auto gate = 1.0f - depth * (wave * wave);
             saturation.setLanes (v, level * gate * voice.drive);
         }
