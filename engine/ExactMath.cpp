@@ -128,7 +128,7 @@ template <bool fused, typename Vector>
     }
 }
 
-// Four equal lanes in memory (see detail::FloatLanes); the plain build reads the first two.
+// Four equal lanes in memory (read through detail::inMemory); the plain build reads the first two.
 struct alignas (32) DoubleLanes
 {
     double lane[4];

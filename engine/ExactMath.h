@@ -56,24 +56,9 @@ namespace detail
         return x;
     }
 
-    // Four equal lanes, read from memory. GCC would rebuild each constant vector from a scalar
-    // (two or three instructions) every time it is needed, where a memory operand costs nothing.
-    struct alignas (16) FloatLanes
-    {
-        float lane[4];
-        operator __m128() const noexcept { return _mm_load_ps (lane); }
-    };
-
-    struct alignas (16) IntLanes
-    {
-        std::int32_t lane[4];
-        operator __m128i() const noexcept { return _mm_load_si128 (reinterpret_cast<const __m128i*> (lane)); }
-    };
-
-    constexpr FloatLanes lanes (float x) noexcept { return { { x, x, x, x } }; }
-    constexpr IntLanes lanes (std::int32_t i) noexcept { return { { i, i, i, i } }; }
-
-    // The table, at an address the compiler cannot see through, so that it reads the lanes.
+    // A table of constant lanes, at an address the compiler cannot see through, so that it reads
+    // the lanes: GCC would build each constant vector anew from a scalar (one to three
+    // instructions) every time it is needed, where a memory operand costs nothing.
     template <typename Table>
     const Table& inMemory (const Table& table) noexcept
     {
@@ -185,9 +170,7 @@ namespace detail
         return splat<Vector> (x, std::make_index_sequence<sizeof (Vector) / sizeof (Scalar)>());
     }
 
-    // The constants as vectors in memory, read through inMemory: GCC would build each one anew
-    // from a scalar (one to three instructions) every time it is needed, where a memory operand
-    // costs nothing.
+    // The constants as vectors in memory, read through inMemory.
     template <typename Floats, typename Ints = IntsOf<Floats>>
     struct Expm1Constants
     {
