@@ -6,10 +6,6 @@
 
 #include <emmintrin.h>
 
-#if __has_include(<sys/platform/x86.h>)
-    #include <sys/platform/x86.h>
-#endif
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -24,19 +20,6 @@ namespace
 
 constexpr int kSections = 7;
 constexpr int kBubbles = static_cast<int> (std::extent_v<decltype (Voice::bubbles)>);
-
-enum class Extensions { sse2, avx, avx2 };
-
-// As the C library sees them, so that GLIBC_TUNABLES can switch them off for the tests.
-Extensions processorExtensions() noexcept
-{
-#ifdef CPU_FEATURE_ACTIVE
-    const auto avx = CPU_FEATURE_ACTIVE (AVX), avx2 = CPU_FEATURE_ACTIVE (AVX2);
-#else
-    const auto avx = __builtin_cpu_supports ("avx"), avx2 = __builtin_cpu_supports ("avx2");
-#endif
-    return avx2 ? Extensions::avx2 : avx ? Extensions::avx : Extensions::sse2;
-}
 
 } // namespace
 
@@ -451,11 +434,10 @@ inline void VoiceGroup::renderLanes (Voice* const* voices, int numVoices, int nu
 
 void VoiceGroup::render (Voice* const* voices, int numVoices, int numSamples) noexcept
 {
-    static const auto extensions = processorExtensions();
 
     // Empty lanes cost nearly as much as full ones: eight lanes pay from six voices on, four from
     // four; fewer voices render alone.
-    if (extensions == Extensions::avx2 && numVoices > 5)
+    if (exact::detail::avx2InUse() && numVoices > 5)
     {
         renderEightWithAvx2 (voices, numVoices, numSamples);
         return;
@@ -468,7 +450,7 @@ void VoiceGroup::render (Voice* const* voices, int numVoices, int numSamples) no
         if (count <= 3)
             for (int lane = first; lane < first + count; ++lane)
                 renderAlone (*voices[lane], numSamples, lane);
-        else if (extensions == Extensions::sse2)
+        else if (! exact::detail::avxInUse())
             renderFourWithSse2 (voices + first, count, numSamples, first);
         else
             renderFourWithAvx (voices + first, count, numSamples, first);
