@@ -4,11 +4,8 @@
 #include <engine/LoneVoice.h>
 #include <engine/VectorLanes.h>
 
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <initializer_list>
 #include <type_traits>
 
