@@ -165,7 +165,7 @@ namespace
             for (auto waited = 0ms; waited < 120s && isRunning(); waited += 200ms)
             {
                 juce::ChildProcess search;
-                const auto command = "xdotool search --onlyvisible --pid " + juce::String (pid) + " --name Tuutomat";
+                const auto command = "xdotool search --all --onlyvisible --pid " + juce::String (pid) + " --name Tuutomat";
 
                 if (search.start (command) && search.readAllProcessOutput().trim().isNotEmpty())
                     return true;

@@ -18,7 +18,7 @@ start()
     HOME=$home "$app" >"$home/app.log" 2>&1 &
     pid=$!
     for _ in $(seq 100); do
-        window=$(xdotool search --pid "$pid" --onlyvisible --name Tuutomat 2>/dev/null | head -1) && [ -n "$window" ] && break
+        window=$(xdotool search --all --pid "$pid" --onlyvisible --name Tuutomat 2>/dev/null | head -1) && [ -n "$window" ] && break
         sleep 0.1
     done
     [ -n "$window" ] || fail "no window appeared"
