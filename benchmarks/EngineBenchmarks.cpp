@@ -1,11 +1,16 @@
-#include <engine/Voice.h>
+#include "VoicesInGroups.h"
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <iterator>
+#include <vector>
 
 namespace
 {
 
-// One held two-second note at 48 kHz, reported as time per voice-sample.
+// One held two-second note at 48 kHz, rendered as the synthesiser renders it, reported as time
+// per voice-sample.
 void voiceNote (benchmark::State& state)
 {
     constexpr float sampleRate = 48000.0f;
@@ -17,14 +22,21 @@ void voiceNote (benchmark::State& state)
     inputs.params.length = tuut::kEndlessLength;
     state.SetLabel (typeNames[state.range (0)]);
 
+    std::vector<tuut::Voice> voices (1);
+    VoicesInGroups rendering (voices);
+    float block[tuut::VoiceGroup::maxSamples];
+
     for (auto _ : state)
     {
-        tuut::Voice voice;
-        voice.start (inputs, 48, 0.8f, 0.0f, sampleRate, 1);
+        voices[0].start (inputs, 48, 0.8f, 0.0f, sampleRate, 1);
         auto sum = 0.0f;
 
-        for (int i = 0; i < samples; ++i)
-            sum += voice.nextSample();
+        for (int done = 0; done < samples; done += tuut::VoiceGroup::maxSamples)
+        {
+            std::fill (std::begin (block), std::end (block), 0.0f);
+            rendering.render (block, tuut::VoiceGroup::maxSamples);
+            sum += block[0];
+        }
 
         benchmark::DoNotOptimize (sum);
     }

@@ -1,6 +1,6 @@
 #include <processor/TuutomatProcessor.h>
 
-#include <engine/Voice.h>
+#include "VoicesInGroups.h"
 
 #include <benchmark/benchmark.h>
 
@@ -75,14 +75,12 @@ void engineVoicesAlone (benchmark::State& state)
     for (int i = 0; i < numVoices; ++i)
         voices[(size_t) i].start (inputs, 36 + i * 2, 100.0f / 127.0f, 0.0f, static_cast<float> (sampleRate), 1);
 
+    VoicesInGroups rendering (voices);
     std::array<float, blockSize> block {};
 
     for (auto _ : state)
     {
-        for (auto& voice : voices)
-            for (auto& sample : block)
-                sample += voice.nextSample();
-
+        rendering.render (block.data(), blockSize);
         benchmark::DoNotOptimize (block.data());
     }
 

@@ -1,8 +1,8 @@
 // Plays held notes of one sound type at 48 kHz, for counting instructions under callgrind:
 //     engine-note <type 0..3> <seconds> [note] [voices]
-// More voices play the same note, each with its own seed; they render in groups as the
-// synthesiser renders them, one voice alone included.
-#include <engine/VoiceGroup.h>
+// More voices play the same note, each with its own seed, rendered as the synthesiser renders
+// them.
+#include "VoicesInGroups.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -31,24 +31,16 @@ int main (int argc, char** argv)
     for (int i = 0; i < numVoices; ++i)
         voices[(size_t) i].start (inputs, note, 0.8f, 0.0f, sampleRate, (std::uint32_t) i + 1);
 
+    VoicesInGroups rendering (voices);
+    float block[tuut::VoiceGroup::maxSamples];
     auto sum = 0.0f;
-    tuut::VoiceGroup group;
 
     for (long done = 0; done < samples; done += tuut::VoiceGroup::maxSamples)
     {
         const auto blockSize = (int) std::min<long> (tuut::VoiceGroup::maxSamples, samples - done);
-
-        for (int first = 0; first < numVoices; first += tuut::VoiceGroup::maxVoices)
-        {
-            tuut::Voice* lanes[tuut::VoiceGroup::maxVoices];
-            const auto numLanes = std::min (tuut::VoiceGroup::maxVoices, numVoices - first);
-
-            for (int lane = 0; lane < numLanes; ++lane)
-                lanes[lane] = &voices[(size_t) (first + lane)];
-
-            group.render (lanes, numLanes, blockSize);
-            sum += group.sample (0, blockSize - 1);
-        }
+        std::fill (block, block + blockSize, 0.0f);
+        rendering.render (block, blockSize);
+        sum += block[blockSize - 1];
     }
 
     std::printf ("%g\n", static_cast<double> (sum));
