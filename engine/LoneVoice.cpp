@@ -1,6 +1,6 @@
 #include <engine/LoneVoice.h>
 
-#include <engine/ExactMath.h>
+#include <engine/Maths.h>
 #include <engine/VectorLanes.h>
 #include <engine/VoiceSteps.h>
 
@@ -377,7 +377,7 @@ struct LoneVoice::Period
             {
                 __m256 values;
                 std::memcpy (&values, saturation.at + first, sizeof (values));
-                values = exact::tanh (values);
+                values = maths::tanh (values);
                 std::memcpy (saturation.at + first, &values, sizeof (values));
             }
         }
@@ -427,10 +427,10 @@ inline int LoneVoice::renderPeriods (Voice& voice, float* output, int numSamples
 
 int LoneVoice::render (Voice& voice, float* output, int numSamples) noexcept
 {
-    if (exact::detail::avx2InUse())
+    if (maths::detail::avx2InUse())
         return renderWithAvx2 (voice, output, numSamples);
 
-    return exact::detail::avxInUse() ? renderWithAvx (voice, output, numSamples)
+    return maths::detail::avxInUse() ? renderWithAvx (voice, output, numSamples)
                                      : renderWithSse2 (voice, output, numSamples);
 }
 

@@ -9,7 +9,7 @@ namespace tuut
 // instructions. It goes one control period at a time, in stages: first the period's phases,
 // random draws, bubbles and envelope, none of which depends on the sound; then its sines in
 // vectors of four samples; then the filters and the gain control sample by sample; and last the
-// saturation and the rest of the output in vectors again, through the exact vector functions.
+// saturation and the rest of the output in vectors again, through the vector forms of Maths.h.
 class LoneVoice
 {
 public:

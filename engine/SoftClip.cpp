@@ -1,6 +1,6 @@
 #include <engine/SoftClip.h>
 
-#include <engine/ExactMath.h>
+#include <engine/Maths.h>
 
 #include <immintrin.h>
 
@@ -18,14 +18,14 @@ void softClipByFours (float* samples, const float* gains, int numSamples) noexce
 
     for (; i + 4 <= numSamples; i += 4)
     {
-        const auto saturated = exact::tanh (_mm_mul_ps (_mm_loadu_ps (samples + i), _mm_loadu_ps (gains + i)));
+        const auto saturated = maths::tanh (_mm_mul_ps (_mm_loadu_ps (samples + i), _mm_loadu_ps (gains + i)));
         // std::clamp's max, then min: a NaN stays NaN, as it does there
         const auto limited = _mm_min_ps (_mm_set1_ps (kPeakSample), _mm_max_ps (_mm_set1_ps (-kPeakSample), saturated));
         _mm_storeu_ps (samples + i, limited);
     }
 
     for (; i < numSamples; ++i)
-        samples[i] = std::clamp (exact::tanh (samples[i] * gains[i]), -kPeakSample, kPeakSample);
+        samples[i] = std::clamp (maths::tanh (samples[i] * gains[i]), -kPeakSample, kPeakSample);
 }
 
 __attribute__ ((target ("avx2"))) void softClipByEights (float* samples, const float* gains, int numSamples) noexcept
@@ -34,9 +34,9 @@ __attribute__ ((target ("avx2"))) void softClipByEights (float* samples, const f
 
     for (; i + 8 <= numSamples; i += 8)
     {
-        exact::EightLanes saturated;
+        maths::EightLanes saturated;
         _mm256_store_ps (saturated.lane, _mm256_mul_ps (_mm256_loadu_ps (samples + i), _mm256_loadu_ps (gains + i)));
-        exact::tanh (saturated);
+        maths::tanh (saturated);
         const auto limited = _mm256_min_ps (_mm256_set1_ps (kPeakSample),
                                             _mm256_max_ps (_mm256_set1_ps (-kPeakSample), _mm256_load_ps (saturated.lane)));
         _mm256_storeu_ps (samples + i, limited);
@@ -49,7 +49,7 @@ __attribute__ ((target ("avx2"))) void softClipByEights (float* samples, const f
 
 void softClip (float* samples, const float* gains, int numSamples) noexcept
 {
-    if (exact::detail::avx2InUse())
+    if (maths::detail::avx2InUse())
         softClipByEights (samples, gains, numSamples);
     else
         softClipByFours (samples, gains, numSamples);

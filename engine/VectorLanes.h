@@ -4,7 +4,7 @@
 // grouped and the lone rendering need besides the compilers' vector arithmetic. Whatever passes
 // vectors is always inlined, also in unoptimised builds: eight lanes pass differently between
 // AVX2 code and code built without AVX.
-#include <engine/ExactMath.h>
+#include <engine/Maths.h>
 
 #include <emmintrin.h>
 
@@ -87,29 +87,29 @@ struct VectorLanes
         }
     }
 
-    // The C library's sinf and tanhf, bit for bit
+    // The project's own sin and tanh (Maths.h), the bits of the scalar ones
     [[gnu::always_inline]] static Floats sin (Floats x) noexcept
     {
         if constexpr (width == 8)
         {
-            exact::EightLanes lanes;
+            maths::EightLanes lanes;
             std::memcpy (lanes.lane, &x, sizeof x);
-            exact::sin (lanes);
+            maths::sin (lanes);
             std::memcpy (&x, lanes.lane, sizeof x);
             return x;
         }
         else
         {
-            return (Floats) exact::sin ((__m128) x);
+            return (Floats) maths::sin ((__m128) x);
         }
     }
 
     [[gnu::always_inline]] static Floats tanh (Floats x) noexcept
     {
         if constexpr (width == 8)
-            return (Floats) exact::tanh ((__m256) x);
+            return (Floats) maths::tanh ((__m256) x);
         else
-            return (Floats) exact::tanh ((__m128) x);
+            return (Floats) maths::tanh ((__m128) x);
     }
     [[gnu::always_inline]] static Floats sqrt (Floats x) noexcept { return byFours (x, [] (__m128 four) { return _mm_sqrt_ps (four); }); }
 

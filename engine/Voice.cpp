@@ -1,6 +1,6 @@
 #include <engine/Voice.h>
 
-#include <engine/ExactMath.h>
+#include <engine/Maths.h>
 #include <engine/VoiceSteps.h>
 
 #include <algorithm>
@@ -47,7 +47,7 @@ float clampFrequency (float frequency, float sampleRate) noexcept
 
 float prewarp (float frequency, float sampleRate) noexcept
 {
-    return exact::tan (kPi * frequency / sampleRate);
+    return maths::tan (kPi * frequency / sampleRate);
 }
 
 } // namespace
@@ -175,7 +175,7 @@ void Voice::updateSettings()
     if (newDrive != drive)
     {
         drive = newDrive;
-        driveTanh = exact::tanh (drive);
+        driveTanh = maths::tanh (drive);
     }
 
     const auto wetness = type.wetness * params.wetness;
@@ -224,7 +224,7 @@ inline float Voice::updatePitch()
 
     // A flat onset rising within 50 ms, wander, vibrato and the sag of the release. With the
     // wheel at rest the vibrato term is zero whatever the sine, so the sine is skipped.
-    const auto vibrato = modWheel != 0.0f ? 0.9f * modWheel * exact::sin (kTwoPi * vibratoPhase) : 0.0f;
+    const auto vibrato = modWheel != 0.0f ? 0.9f * modWheel * maths::sin (kTwoPi * vibratoPhase) : 0.0f;
     const auto pitch = static_cast<float> (note) + bend - onsetDepth * std::exp (-elapsed / 0.05f) + wanderDepth * wander
                        + vibrato - sagDepth * releaseProgress * std::sqrt (releaseProgress);
     return 440.0f * std::exp2 ((pitch - 69.0f) / 12.0f);
@@ -338,14 +338,14 @@ inline float Voice::nextPuff()
     if (! (pulsePhase < openFraction))
         return 0.0f;
 
-    const auto sine = std::sin (kPi * pulsePhase / openFraction);
+    const auto sine = maths::sin (kPi * pulsePhase / openFraction);
     return sine * sine * pulseAmp;
 }
 
 inline float Voice::nextFlutterWave()
 {
     advanceFlutter (*this);
-    return 0.5f * std::sin (kTwoPi * flutterPhase) + 0.5f;
+    return 0.5f * maths::sin (kTwoPi * flutterPhase) + 0.5f;
 }
 
 inline float Voice::resonate (float puff, float noise)
@@ -375,7 +375,7 @@ inline float Voice::saturate (float level, float flutterWave) const
     // The rattle deepens during the release
     const auto depth = std::min (0.5f * releaseProgress * params.flutter + flutterDepth, 0.95f);
     const auto gate = 1.0f - depth * (flutterWave * flutterWave);
-    return std::tanh (level * gate * drive) / driveTanh;
+    return maths::tanh (level * gate * drive) / driveTanh;
 }
 
 inline float Voice::addWetLayer (float out, float puff)
@@ -423,7 +423,7 @@ float Voice::nextSample()
 
 float Voice::addBubbles (float out)
 {
-    advanceBubbles ([&out] (int, const Bubble& bubble) { out = out + std::sin (kTwoPi * bubble.phase) * bubble.amplitude; });
+    advanceBubbles ([&out] (int, const Bubble& bubble) { out = out + maths::sin (kTwoPi * bubble.phase) * bubble.amplitude; });
     return out;
 }
 

@@ -1,6 +1,6 @@
 #include <processor/CabinReverb.h>
 
-#include <engine/ExactMath.h>
+#include <engine/Maths.h>
 
 #include <algorithm>
 #include <iterator>
@@ -299,7 +299,7 @@ void CabinReverb::processStereo (float* left, float* right, int numSamples) noex
 {
     float* const samples[] = { left, right };
 
-    if (tuut::exact::detail::avxInUse())
+    if (tuut::maths::detail::avxInUse())
         processWithAvx<2> (samples, numSamples);
     else
         process<2> (samples, numSamples);
@@ -307,7 +307,7 @@ void CabinReverb::processStereo (float* left, float* right, int numSamples) noex
 
 void CabinReverb::processMono (float* samples, int numSamples) noexcept
 {
-    if (tuut::exact::detail::avxInUse())
+    if (tuut::maths::detail::avxInUse())
         processWithAvx<1> (&samples, numSamples);
     else
         process<1> (&samples, numSamples);

@@ -49,7 +49,7 @@ Note oneShot (float length, float release = 0.15f)
 
 // The first 0.1 s of note 48 at velocity 0.8 with the default settings, seed count 1, at 48 kHz,
 // hashed (FNV-1a over the sample bits). Computed once by a plain, unoptimised transcription of the
-// voice algorithm with glibc's single-precision maths functions.
+// voice algorithm with glibc 2.36's single-precision maths functions, which Maths.h reproduces.
 TEST (Voice, MatchesTheReferenceRendering)
 {
     const std::uint64_t expected[] = { 0xc683fd9b391a9a5aull, 0x328f924c2af4390dull, 0x4109d087b21fd9e6ull,

@@ -1,8 +1,8 @@
-#include <engine/ExactMath.h>
+#include <engine/Maths.h>
 
 #include <immintrin.h>
 
-namespace tuut::exact
+namespace tuut::maths
 {
 namespace
 {
@@ -150,8 +150,8 @@ constexpr EightIntLanes eightLanes (std::int32_t i) noexcept { return { { i, i, 
 struct SinLanes
 {
     DoubleLanes twoOverPi = lanes (twoOverPiTimes2To24), halfPi = lanes (detail::halfPi);
-    DoubleLanes s1 = lanes (exact::s1), s2 = lanes (exact::s2), s3 = lanes (exact::s3);
-    DoubleLanes c0 = lanes (exact::c0), c1 = lanes (exact::c1), c2 = lanes (exact::c2), c3 = lanes (exact::c3), c4 = lanes (exact::c4);
+    DoubleLanes s1 = lanes (maths::s1), s2 = lanes (maths::s2), s3 = lanes (maths::s3);
+    DoubleLanes c0 = lanes (maths::c0), c1 = lanes (maths::c1), c2 = lanes (maths::c2), c3 = lanes (maths::c3), c4 = lanes (maths::c4);
     EightIntLanes rounding = eightLanes (0x800000), one = eightLanes (1), two = eightLanes (2);
     EightIntLanes tinyBelow = eightLanes (sinTinyBelow), beforeFastBelow = eightLanes (detail::fastReductionBelow - 1);
     EightIntLanes magnitudeBits = eightLanes (0x7fffffff);

@@ -1,26 +1,26 @@
 #pragma once
 
-// tanh, expm1 and sin in single precision that return exactly what this system's C library
-// (GNU libc 2.36 on x86-64) returns from tanhf, expm1f and sinf: the same bits for every float,
-// NaN payloads, infinities, subnormals and -0 included, in round-to-nearest with flush-to-zero
-// and denormals-are-zero both off or both on (as on the audio thread). Each comes as a scalar
-// function and as one for the four lanes of an SSE2 vector, which costs a third to a half of the
-// library's instructions per value; tanh and sin also for the eight lanes of an AVX2 vector, for
-// fewer again.
+// The project's own maths: tanh, expm1, sin and tan in single precision, which define the sound.
+// They are frozen at what GNU libc 2.36 on x86-64 returns from tanhf, expm1f, sinf and tanf: the
+// same bits for every float, NaN payloads, infinities, subnormals and -0 included, in
+// round-to-nearest with flush-to-zero and denormals-are-zero both off or both on (as on the audio
+// thread), whatever C library the program runs on. Each comes as a scalar function and as one for
+// the four lanes of an SSE2 vector, which costs a third to a half of the library's instructions
+// per value; tanh and sin also for the eight lanes of an AVX2 vector, for fewer again.
 //
-// They repeat the library's algorithms operation for operation: tanhf and expm1f are fdlibm's
-// single-precision ones, sinf evaluates its polynomials in double precision. The library runs a
+// They repeat that library's algorithms operation for operation: tanhf and expm1f are fdlibm's
+// single-precision ones, sinf evaluates its polynomials in double precision. glibc 2.36 runs a
 // build of sinf with fused multiply-adds on processors with FMA and AVX2 and a plain one
-// elsewhere (or when GLIBC_TUNABLES switches those features off); sin reads the library's
-// feature flags and follows it. The lanes run in AVX encoding where AVX is on, with the same
-// operations. tests/engine/ExactMathTests.cpp compares all 2^32 inputs with the library, on both
-// paths.
+// elsewhere (or when GLIBC_TUNABLES switches those features off); sin follows the same choice.
+// The lanes run in AVX encoding where AVX is on, with the same operations.
+// tests/engine/MathsTests.cpp compares all 2^32 inputs with the C library where it is glibc 2.36,
+// on both paths.
 //
 // errno is never set. Compile with floating-point contraction off (as the engine is) where FMA
 // is enabled for the whole file.
 //
-// tan (the library's tanf, fdlibm's algorithm, which has no fused build) comes as an inline
-// scalar function only, for the control rate.
+// tan (fdlibm's tanf, which has no fused build) comes as an inline scalar function only, for the
+// control rate.
 
 #include <immintrin.h>
 
@@ -38,7 +38,7 @@
 #include <cstring>
 #include <utility>
 
-namespace tuut::exact
+namespace tuut::maths
 {
 namespace detail
 {

@@ -1,6 +1,6 @@
-// The C library's tanhf, expm1f, sinf and tanf against the exact functions, scalar, four lanes and
+// The C library's tanhf, expm1f, sinf and tanf against the project's own (Maths.h), scalar, four lanes and
 // (tanh and sin) eight, on inputs spread over the range the voices use, reported as time per value.
-#include <engine/ExactMath.h>
+#include <engine/Maths.h>
 
 #include <benchmark/benchmark.h>
 
@@ -55,13 +55,13 @@ void fourLanes (benchmark::State& state, __m128 (*function) (__m128), const std:
 
 // In place in memory, as eight-lane code built for AVX2 passes them, from AVX2 code; only where
 // the processor has AVX2.
-__attribute__ ((target ("avx2"))) float sumOfEights (void (*function) (tuut::exact::EightLanes&), const std::vector<float>& inputs)
+__attribute__ ((target ("avx2"))) float sumOfEights (void (*function) (tuut::maths::EightLanes&), const std::vector<float>& inputs)
 {
     auto sum = _mm256_setzero_ps();
 
     for (std::size_t i = 0; i < inputs.size(); i += 8)
     {
-        tuut::exact::EightLanes lanes;
+        tuut::maths::EightLanes lanes;
         _mm256_store_ps (lanes.lane, _mm256_loadu_ps (&inputs[i])); // whole, so that the function's read is forwarded
         function (lanes);
         sum = _mm256_add_ps (sum, _mm256_load_ps (lanes.lane));
@@ -72,7 +72,7 @@ __attribute__ ((target ("avx2"))) float sumOfEights (void (*function) (tuut::exa
     return lanes[0];
 }
 
-void eightLanes (benchmark::State& state, void (*function) (tuut::exact::EightLanes&), const std::vector<float>& inputs)
+void eightLanes (benchmark::State& state, void (*function) (tuut::maths::EightLanes&), const std::vector<float>& inputs)
 {
     if (! __builtin_cpu_supports ("avx2"))
     {
@@ -90,15 +90,15 @@ float libraryTanh (float x) { return ::tanhf (x); }
 float libraryExpm1 (float x) { return ::expm1f (x); }
 float librarySin (float x) { return ::sinf (x); }
 float libraryTan (float x) { return ::tanf (x); }
-[[gnu::noinline]] float exactTanh (float x) { return tuut::exact::tanh (x); }
-[[gnu::noinline]] float exactExpm1 (float x) { return tuut::exact::expm1 (x); }
-[[gnu::noinline]] float exactSin (float x) { return tuut::exact::sin (x); }
-[[gnu::noinline]] float exactTan (float x) { return tuut::exact::tan (x); }
-[[gnu::noinline]] __m128 exactTanh4 (__m128 x) { return tuut::exact::tanh (x); }
-[[gnu::noinline]] __m128 exactExpm14 (__m128 x) { return tuut::exact::expm1 (x); }
-[[gnu::noinline]] __m128 exactSin4 (__m128 x) { return tuut::exact::sin (x); }
-__attribute__ ((target ("avx2"))) void exactTanh8 (tuut::exact::EightLanes& x) { tuut::exact::tanh (x); }
-__attribute__ ((target ("avx2"))) void exactSin8 (tuut::exact::EightLanes& x) { tuut::exact::sin (x); }
+[[gnu::noinline]] float ownTanh (float x) { return tuut::maths::tanh (x); }
+[[gnu::noinline]] float ownExpm1 (float x) { return tuut::maths::expm1 (x); }
+[[gnu::noinline]] float ownSin (float x) { return tuut::maths::sin (x); }
+[[gnu::noinline]] float ownTan (float x) { return tuut::maths::tan (x); }
+[[gnu::noinline]] __m128 ownTanh4 (__m128 x) { return tuut::maths::tanh (x); }
+[[gnu::noinline]] __m128 ownExpm14 (__m128 x) { return tuut::maths::expm1 (x); }
+[[gnu::noinline]] __m128 ownSin4 (__m128 x) { return tuut::maths::sin (x); }
+__attribute__ ((target ("avx2"))) void ownTanh8 (tuut::maths::EightLanes& x) { tuut::maths::tanh (x); }
+__attribute__ ((target ("avx2"))) void ownSin8 (tuut::maths::EightLanes& x) { tuut::maths::sin (x); }
 
 const auto tanhInputs = spread (-4.0f, 4.0f);
 const auto expm1Inputs = spread (-3.0f, 3.0f);
@@ -108,15 +108,15 @@ const auto tanInputs = spread (0.0f, 1.41f);  // the prewarps: pi f / fs up to f
 } // namespace
 
 BENCHMARK_CAPTURE (scalar, tanhLibrary, libraryTanh, tanhInputs);
-BENCHMARK_CAPTURE (scalar, tanhExact, exactTanh, tanhInputs);
-BENCHMARK_CAPTURE (fourLanes, tanhExactFourLanes, exactTanh4, tanhInputs);
-BENCHMARK_CAPTURE (eightLanes, tanhExactEightLanes, exactTanh8, tanhInputs);
+BENCHMARK_CAPTURE (scalar, tanhOwn, ownTanh, tanhInputs);
+BENCHMARK_CAPTURE (fourLanes, tanhOwnFourLanes, ownTanh4, tanhInputs);
+BENCHMARK_CAPTURE (eightLanes, tanhOwnEightLanes, ownTanh8, tanhInputs);
 BENCHMARK_CAPTURE (scalar, expm1Library, libraryExpm1, expm1Inputs);
-BENCHMARK_CAPTURE (scalar, expm1Exact, exactExpm1, expm1Inputs);
-BENCHMARK_CAPTURE (fourLanes, expm1ExactFourLanes, exactExpm14, expm1Inputs);
+BENCHMARK_CAPTURE (scalar, expm1Own, ownExpm1, expm1Inputs);
+BENCHMARK_CAPTURE (fourLanes, expm1OwnFourLanes, ownExpm14, expm1Inputs);
 BENCHMARK_CAPTURE (scalar, sinLibrary, librarySin, sinInputs);
-BENCHMARK_CAPTURE (scalar, sinExact, exactSin, sinInputs);
-BENCHMARK_CAPTURE (fourLanes, sinExactFourLanes, exactSin4, sinInputs);
-BENCHMARK_CAPTURE (eightLanes, sinExactEightLanes, exactSin8, sinInputs);
+BENCHMARK_CAPTURE (scalar, sinOwn, ownSin, sinInputs);
+BENCHMARK_CAPTURE (fourLanes, sinOwnFourLanes, ownSin4, sinInputs);
+BENCHMARK_CAPTURE (eightLanes, sinOwnEightLanes, ownSin8, sinInputs);
 BENCHMARK_CAPTURE (scalar, tanLibrary, libraryTan, tanInputs);
-BENCHMARK_CAPTURE (scalar, tanExact, exactTan, tanInputs);
+BENCHMARK_CAPTURE (scalar, tanOwn, ownTan, tanInputs);

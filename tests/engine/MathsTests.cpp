@@ -1,9 +1,12 @@
-// The exact functions against the C library, bit for bit, scalar and vector forms, in the default
-// floating-point mode and with flush-to-zero and denormals-are-zero (as the audio thread runs).
-// By default every 61st float input (70 million); with TUUT_EXACT_MATH_ALL_INPUTS=1 all 2^32.
+// The project's own maths against the C library they were frozen from (glibc 2.36), bit for bit,
+// scalar and vector forms, in the default floating-point mode and with flush-to-zero and
+// denormals-are-zero (as the audio thread runs). By default every 61st float input (70 million);
+// with TUUT_MATHS_ALL_INPUTS=1 all 2^32. Elsewhere those comparisons are skipped, and the
+// recorded hashes of the functions' results on a sample of the inputs prove them on any library.
 
-#include <engine/ExactMath.h>
+#include <engine/Maths.h>
 
+#include <gnu/libc-version.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,7 +28,7 @@ using EightLanes = void (*) (const float* in, float* out); // nullptr for a func
 
 bool allInputs()
 {
-    const auto* const value = std::getenv ("TUUT_EXACT_MATH_ALL_INPUTS");
+    const auto* const value = std::getenv ("TUUT_MATHS_ALL_INPUTS");
     return value != nullptr && std::string (value) == "1";
 }
 
@@ -153,6 +156,16 @@ private:
 
 constexpr unsigned int flushToZeroAndDenormalsAreZero = 0x8040;
 
+// The library the maths were frozen from, whose results they must match
+bool libraryIsTheFrozenOne()
+{
+    return std::string (gnu_get_libc_version()) == "2.36";
+}
+
+#define SKIP_UNLESS_THE_FROZEN_LIBRARY()                                                                            \
+    if (! libraryIsTheFrozenOne())                                                                                  \
+    GTEST_SKIP() << "the C library is glibc " << gnu_get_libc_version() << ", not 2.36, whose results the maths keep"
+
 void expectLibraryResults (Scalar library, Scalar scalar, Vector vector, EightLanes eight = nullptr)
 {
     for (const auto flags : { 0u, flushToZeroAndDenormalsAreZero })
@@ -186,40 +199,43 @@ __m128 laneByLane (__m128 x)
     return _mm_load_ps (lanes);
 }
 
-float exactTan (float x) { return tuut::exact::tan (x); }
+float ownTan (float x) { return tuut::maths::tan (x); }
 
 void tanhOfEight (const float* in, float* out)
 {
-    tuut::exact::EightLanes lanes;
+    tuut::maths::EightLanes lanes;
     std::memcpy (lanes.lane, in, sizeof lanes.lane);
-    tuut::exact::tanh (lanes);
+    tuut::maths::tanh (lanes);
     std::memcpy (out, lanes.lane, sizeof lanes.lane);
 }
 
-TEST (ExactMath, tanhMatchesTheLibrary)
+TEST (Maths, tanhMatchesTheLibrary)
 {
-    expectLibraryResults (libraryTanh, [] (float x) { return tuut::exact::tanh (x); },
-                          [] (__m128 x) { return tuut::exact::tanh (x); }, tanhOfEight);
+    SKIP_UNLESS_THE_FROZEN_LIBRARY();
+    expectLibraryResults (libraryTanh, [] (float x) { return tuut::maths::tanh (x); },
+                          [] (__m128 x) { return tuut::maths::tanh (x); }, tanhOfEight);
 }
 
-TEST (ExactMath, expm1MatchesTheLibrary)
+TEST (Maths, expm1MatchesTheLibrary)
 {
-    expectLibraryResults (libraryExpm1, [] (float x) { return tuut::exact::expm1 (x); },
-                          [] (__m128 x) { return tuut::exact::expm1 (x); });
+    SKIP_UNLESS_THE_FROZEN_LIBRARY();
+    expectLibraryResults (libraryExpm1, [] (float x) { return tuut::maths::expm1 (x); },
+                          [] (__m128 x) { return tuut::maths::expm1 (x); });
 }
 
 void sinOfEight (const float* in, float* out)
 {
-    tuut::exact::EightLanes lanes;
+    tuut::maths::EightLanes lanes;
     std::memcpy (lanes.lane, in, sizeof lanes.lane);
-    tuut::exact::sin (lanes);
+    tuut::maths::sin (lanes);
     std::memcpy (out, lanes.lane, sizeof lanes.lane);
 }
 
 // The inputs (|x| from 53 to 120, next to multiples of pi) where the library's two builds of
 // sinf differ: each is right only with the matching build.
-TEST (ExactMath, sinFollowsTheLibrarysBuild)
+TEST (Maths, sinFollowsTheLibrarysBuild)
 {
+    SKIP_UNLESS_THE_FROZEN_LIBRARY();
     for (const auto magnitude : { 0x4255b0a9u, 0x42a35c07u, 0x42a35d44u, 0x42a97360u, 0x42cf5854u, 0x42e87a55u })
     {
         for (const auto bits : { magnitude, magnitude | 0x80000000u })
@@ -227,8 +243,8 @@ TEST (ExactMath, sinFollowsTheLibrarysBuild)
             const auto x = floatWithBits (bits);
             const auto expected = bitsOf (librarySin (x));
             alignas (16) float vector[4];
-            _mm_store_ps (vector, tuut::exact::sin (_mm_set1_ps (x)));
-            EXPECT_EQ (bitsOf (tuut::exact::sin (x)), expected) << std::hex << bits;
+            _mm_store_ps (vector, tuut::maths::sin (_mm_set1_ps (x)));
+            EXPECT_EQ (bitsOf (tuut::maths::sin (x)), expected) << std::hex << bits;
             EXPECT_EQ (bitsOf (vector[0]), expected) << std::hex << bits;
 
             if (eightLanesRun)
@@ -242,30 +258,102 @@ TEST (ExactMath, sinFollowsTheLibrarysBuild)
 }
 
 // The test runs once more with the processor features switched off for the library and for the
-// exact functions, to prove the plain builds and the SSE2 lanes too.
-TEST (ExactMath, followsTheFeaturesSwitchedOffForTheLibrary)
+// project's own, to prove the plain builds and the SSE2 lanes too.
+TEST (Maths, followsTheFeaturesSwitchedOffForTheLibrary)
 {
     const auto* const tunables = std::getenv ("GLIBC_TUNABLES");
     const std::string switchedOff = tunables != nullptr ? tunables : "";
 
     if (switchedOff.find ("-AVX,") != std::string::npos)
-        EXPECT_FALSE (tuut::exact::detail::avxInUse());
+        EXPECT_FALSE (tuut::maths::detail::avxInUse());
 
     if (switchedOff.find ("-FMA") != std::string::npos)
-        EXPECT_FALSE (tuut::exact::libmSinIsFused());
+        EXPECT_FALSE (tuut::maths::libmSinIsFused());
 
-    std::printf ("Lanes in %s, the library's sinf is its %s build.\n", tuut::exact::detail::avxInUse() ? "AVX" : "SSE2",
-                 tuut::exact::libmSinIsFused() ? "FMA" : "plain");
+    std::printf ("Lanes in %s, the library's sinf is its %s build.\n", tuut::maths::detail::avxInUse() ? "AVX" : "SSE2",
+                 tuut::maths::libmSinIsFused() ? "FMA" : "plain");
 }
 
-TEST (ExactMath, sinMatchesTheLibrary)
+TEST (Maths, sinMatchesTheLibrary)
 {
-    expectLibraryResults (librarySin, [] (float x) { return tuut::exact::sin (x); },
-                          [] (__m128 x) { return tuut::exact::sin (x); }, sinOfEight);
+    SKIP_UNLESS_THE_FROZEN_LIBRARY();
+    expectLibraryResults (librarySin, [] (float x) { return tuut::maths::sin (x); },
+                          [] (__m128 x) { return tuut::maths::sin (x); }, sinOfEight);
 }
 
-TEST (ExactMath, tanMatchesTheLibrary)
+TEST (Maths, tanMatchesTheLibrary)
 {
-    expectLibraryResults (libraryTan, exactTan, laneByLane<exactTan>);
+    SKIP_UNLESS_THE_FROZEN_LIBRARY();
+    expectLibraryResults (libraryTan, ownTan, laneByLane<ownTan>);
+}
+
+// FNV-1a over the bits of the scalar results for every 1009th float input, in both floating-point
+// modes, with the vector forms checked against the scalar ones on the way. Recorded on glibc 2.36,
+// where the comparisons above prove every result.
+struct Results
+{
+    std::uint64_t hash = 1469598103934665603ull;
+    std::uint64_t vectorMismatches = 0;
+};
+
+Results hashOfResults (Scalar scalar, Vector vector, unsigned int mxcsrFlags)
+{
+    const auto savedMxcsr = _mm_getcsr();
+    _mm_setcsr (savedMxcsr | mxcsrFlags);
+    Results results;
+    alignas (16) float in[4], out[4];
+
+    for (std::uint64_t first = 0; first < (std::uint64_t { 1 } << 32); first += 4 * 1009)
+    {
+        for (std::uint64_t lane = 0; lane < 4; ++lane)
+            in[lane] = floatWithBits (static_cast<std::uint32_t> (std::min (first + lane * 1009, (std::uint64_t { 1 } << 32) - 1)));
+
+        _mm_store_ps (out, vector (_mm_load_ps (in)));
+
+        for (std::uint64_t lane = 0; lane < 4; ++lane)
+        {
+            const auto bits = bitsOf (scalar (in[lane]));
+            results.vectorMismatches += bitsOf (out[lane]) != bits ? 1 : 0;
+
+            for (int byte = 0; byte < 4; ++byte)
+                results.hash = (results.hash ^ ((bits >> (8 * byte)) & 0xffu)) * 1099511628211ull;
+        }
+    }
+
+    _mm_setcsr (savedMxcsr);
+    return results;
+}
+
+TEST (Maths, KeepTheirRecordedResults)
+{
+    struct Case
+    {
+        const char* name;
+        Scalar scalar;
+        Vector vector;
+        std::uint64_t hashes[2]; // default mode, flush-to-zero and denormals-are-zero
+    };
+
+    // sin's fused and plain builds agree on these inputs.
+    const Case cases[] = {
+        { "tanh", [] (float x) { return tuut::maths::tanh (x); }, [] (__m128 x) { return tuut::maths::tanh (x); },
+          { 0xd05bcc6d8eca158dull, 0xd4b87d7ee0369fb0ull } },
+        { "expm1", [] (float x) { return tuut::maths::expm1 (x); }, [] (__m128 x) { return tuut::maths::expm1 (x); },
+          { 0xc392a8c60d884bd2ull, 0x6397c116a0969aebull } },
+        { "sin", [] (float x) { return tuut::maths::sin (x); }, [] (__m128 x) { return tuut::maths::sin (x); },
+          { 0xe8502af1d8e3ebcfull, 0xe8502af1d8e3ebcfull } },
+        { "tan", ownTan, laneByLane<ownTan>, { 0x342681dfc2c8e7ffull, 0x342681dfc2c8e7ffull } },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (const auto mode : { 0, 1 })
+        {
+            SCOPED_TRACE (testing::Message() << c.name << (mode == 0 ? "" : " with flush-to-zero and denormals-are-zero"));
+            const auto results = hashOfResults (c.scalar, c.vector, mode == 0 ? 0u : flushToZeroAndDenormalsAreZero);
+            EXPECT_EQ (results.hash, c.hashes[mode]) << std::hex << "0x" << results.hash;
+            EXPECT_EQ (results.vectorMismatches, 0u);
+        }
+    }
 }
 }
