@@ -2,6 +2,7 @@
 
 #include <processor/FartSynthVoice.h>
 #include <processor/FixedText.h>
+#include <processor/TextEntryParameters.h>
 
 #include <editor/TuutomatEditor.h>
 
@@ -75,7 +76,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout TuutomatProcessor::createLay
 {
     const auto makePercentParameter = [] (const char* id, const juce::String& name, float defaultValue)
     {
-        return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name,
+        return std::make_unique<tuut::FloatParameter> (juce::ParameterID { id, 1 }, name,
                                                             juce::NormalisableRange<float> (0.0f, 1.0f, 0.001f, 1.0f),
                                                             defaultValue,
                                                             juce::AudioParameterFloatAttributes().withStringFromValueFunction (percentText));
@@ -119,15 +120,15 @@ juce::AudioProcessorValueTreeState::ParameterLayout TuutomatProcessor::createLay
     const auto floatParameter = [] (const char* id, const juce::String& name, juce::NormalisableRange<float> range,
                                      float defaultValue, std::function<juce::String (float, int)> text)
     {
-        return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name, range, defaultValue,
+        return std::make_unique<tuut::FloatParameter> (juce::ParameterID { id, 1 }, name, range, defaultValue,
                                                             juce::AudioParameterFloatAttributes().withStringFromValueFunction (std::move (text)));
     };
 
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
 
-    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "type", 1 }, "Typ",
+    layout.add (std::make_unique<tuut::ChoiceParameter> (juce::ParameterID { "type", 1 }, "Typ",
                                                               juce::StringArray { "Trompete", "Knatterer", "Schleicher", "Feuchter" }, 0),
-                std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "mode", 1 }, "Spiel",
+                std::make_unique<tuut::ChoiceParameter> (juce::ParameterID { "mode", 1 }, "Spiel",
                                                               juce::StringArray { "Halten", "Einmalig" }, 0),
                 makePercentParameter ("pressure", "Druck", 0.6f),
                 floatParameter ("length", utf8 ("Länge"), { 0.2f, 8.0f, 0.01f, 0.4727066f }, 3.0f, lengthText),

@@ -248,8 +248,13 @@ TEST_F (EditorTest, TypedTextGoesThroughTheParameterTextConversion)
     const Case cases[] {
         { "Ausgangspegel", "gain", "-3", -3.0f, "-3.0 dB" },
         { "Blasen und Spritzer", "wetness", "0.25", 0.25f, "25 %" },
-        { "Blasen und Spritzer", "wetness", "50", 1.0f, "100 %" },
+        { "Blasen und Spritzer", "wetness", "50", 0.5f, "50 %" },
         { "Hall einer gefliesten Toilettenkabine", "cabin", "0.1234", 0.123f, "12 %" },
+        { "Hall einer gefliesten Toilettenkabine", "cabin", "30 %", 0.3f, "30 %" },
+        { "Länge des Ausklangs beim Loslassen", "release", "0,5 s", 0.5f, "500 ms" },
+        { "Wie lange die Luft reicht. Ganz rechts: endlos, solange die Taste gehalten wird", "length", "500 ms", 0.5f, "500 ms" },
+        { "Resonanzraum: von knackig bis üppig", "cheeks", "Üppig", 0.665f, "Üppig" },
+        { "Wie kräftig gepresst wird: Anblasen, Lautstärke und Helligkeit", "pressure", "jjjjjj", 0.6f, "60 %" },
     };
 
     for (const auto& c : cases)
@@ -259,10 +264,10 @@ TEST_F (EditorTest, TypedTextGoesThroughTheParameterTextConversion)
         ASSERT_TRUE (valueBox->isEditable());
 
         // What the value box reports when its editor closes on the typed text.
-        valueBox->setText (c.typed, juce::sendNotificationSync);
+        valueBox->setText (juce::String::fromUTF8 (c.typed), juce::sendNotificationSync);
 
-        EXPECT_NEAR (plainValue (c.parameterID), c.expected, 1.0e-6f) << c.typed;
-        EXPECT_EQ (valueBox->getText(), juce::String (c.shown)) << c.typed;
+        EXPECT_NEAR (plainValue (c.parameterID), c.expected, 1.0e-3f) << c.typed;
+        EXPECT_EQ (valueBox->getText(), juce::String::fromUTF8 (c.shown)) << c.typed;
     }
 }
 

@@ -151,21 +151,4 @@ TEST (Parameters, ValueTextsUseAPointUnderAGermanGlobalLocale)
     std::locale::global (previous);
 }
 
-TEST (Parameters, TextToValueIsTheFrameworkDefault)
-{
-    TuutomatProcessor processor;
-
-    const auto plainFromText = [&] (const char* id, const char* text)
-    {
-        auto& p = parameter (processor, id);
-        return p.convertFrom0to1 (p.getValueForText (text));
-    };
-
-    EXPECT_FLOAT_EQ (plainFromText ("pressure", "0.25"), 0.25f);
-    EXPECT_FLOAT_EQ (plainFromText ("cabin", "50"), 1.0f);
-    EXPECT_FLOAT_EQ (plainFromText ("gain", "-3"), -3.0f);
-    EXPECT_FLOAT_EQ (plainFromText ("mode", "Einmalig"), 1.0f);
-    EXPECT_FLOAT_EQ (plainFromText ("type", "Schleicher"), 2.0f);
-}
-
 } // namespace

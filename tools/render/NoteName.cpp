@@ -1,5 +1,5 @@
+#include <processor/NumberText.h>
 #include <tools/render/NoteName.h>
-#include <tools/render/NumberText.h>
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -7,7 +7,7 @@ namespace render
 {
 std::optional<int> noteFromText (const juce::String& text)
 {
-    if (const auto number = readWholeNumber (text, 0, 127))
+    if (const auto number = tuut::readWholeNumber (text, 0, 127))
         return number;
 
     // The editor's keyboard names its keys with sharps, middle C in octave 4

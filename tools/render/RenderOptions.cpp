@@ -1,7 +1,7 @@
 #include <processor/FactoryBank.h>
+#include <processor/NumberText.h>
 #include <tools/render/FilePattern.h>
 #include <tools/render/NoteName.h>
-#include <tools/render/NumberText.h>
 #include <tools/render/RenderOptions.h>
 #include <tools/render/Renderer.h>
 #include <tools/render/Score.h>
@@ -76,7 +76,7 @@ namespace
         {
             return [option, low, high, what, needs, &target] (const juce::String& value)
             {
-                const auto number = readWholeNumber (value, low, high);
+                const auto number = tuut::readWholeNumber (value, low, high);
 
                 if (! number.has_value())
                     return needs (option, what, value);
@@ -94,7 +94,7 @@ namespace
             { "--block", wholeNumber ("--block", 1, 65536, "a whole number of samples from 1 to 65536", options.blockSize) },
             { "--bits", [&options, needs] (const juce::String& value)
               {
-                  const auto bits = readWholeNumber (value, 16, 32);
+                  const auto bits = tuut::readWholeNumber (value, 16, 32);
 
                   if (! bits.has_value() || (*bits != 16 && *bits != 24 && *bits != 32))
                       return needs ("--bits", "16, 24 or 32", value);
@@ -104,7 +104,7 @@ namespace
               } },
             { "--tail", [&options, needs] (const juce::String& value)
               {
-                  const auto seconds = readNumber (value);
+                  const auto seconds = tuut::readNumber (value);
 
                   if (! seconds.has_value() || *seconds < 0.0)
                       return needs ("--tail", "a number of seconds, 0 or more", value);
@@ -114,7 +114,7 @@ namespace
               } },
             { "--max-seconds", [&options, needs] (const juce::String& value)
               {
-                  const auto seconds = readNumber (value);
+                  const auto seconds = tuut::readNumber (value);
 
                   if (! seconds.has_value() || *seconds <= 0.0 || *seconds > maxRenderSeconds)
                       return needs ("--max-seconds", "a number of seconds above 0, at most "
@@ -134,12 +134,12 @@ namespace
               } },
             { "--velocity", [&options, needs] (const juce::String& value)
               {
-                  options.velocity = readWholeNumber (value, 0, 127);
+                  options.velocity = tuut::readWholeNumber (value, 0, 127);
                   return options.velocity.has_value() ? juce::Result::ok() : needs ("--velocity", "a whole number from 0 to 127", value);
               } },
             { "--hold", [&options, needs] (const juce::String& value)
               {
-                  const auto seconds = readNumber (value);
+                  const auto seconds = tuut::readNumber (value);
 
                   if (! seconds.has_value() || *seconds < 0.0 || *seconds > maxHoldSeconds)
                       return needs ("--hold", "a number of seconds from 0 to " + juce::String (maxHoldSeconds), value);
@@ -302,8 +302,10 @@ juce::String helpText (const juce::AudioProcessor& processor)
            "  --list-presets    list the factory presets' names, one a line\n"
            "  --state FILE      start from a state file saved by the Tuutomat app (\"Save current state...\")\n"
            "  --set ID=VALUE    set a parameter, after --state; repeatable. VALUE is a plain value in the\n"
-           "                    parameter's own units (clamped to its range) or one of its own value texts,\n"
-           "                    e.g. type=Knatterer, mode=Einmalig, \"gain=-6 dB\", pressure=0.8, \"pressure=80 %\".\n"
+           "                    parameter's own units (clamped to its range; beyond it, in the unit its texts\n"
+           "                    show, so pressure=50 is 50 %) or one of its own value texts, a decimal comma\n"
+           "                    read as a point, e.g. type=Knatterer, mode=Einmalig, \"gain=-6 dB\",\n"
+           "                    pressure=0.8, \"pressure=80 %\", \"release=0,5 s\".\n"
            "                    IDs and values:\n"
            + parameters
            + "  --vary N          render N variations (1 to " + juce::String (maxVariations) + "); --out is then a pattern whose\n"

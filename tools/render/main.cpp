@@ -3,12 +3,12 @@
 #include <processor/FactoryBank.h>
 #include <processor/StateBlock.h>
 #include <processor/TuutomatProcessor.h>
+#include <processor/ValueText.h>
 #include <tools/render/OutputFile.h>
 #include <tools/render/Progress.h>
 #include <tools/render/RenderOptions.h>
 #include <tools/render/Renderer.h>
 #include <tools/render/Score.h>
-#include <tools/render/ValueText.h>
 #include <tools/render/Variations.h>
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -74,7 +74,7 @@ juce::Result applySettings (TuutomatProcessor& processor, const render::RenderOp
                                        + ids.joinIntoString (", "));
         }
 
-        const auto value = render::plainValueFromText (*parameter, text);
+        const auto value = tuut::plainValueFromText (*parameter, text);
 
         if (! value.has_value())
             return juce::Result::fail ("cannot read " + text.quoted ('\'') + " as a value of " + id.quoted ('\'')

@@ -1,10 +1,10 @@
-#include <tools/render/NumberText.h>
+#include <processor/NumberText.h>
 
 #include <charconv>
 #include <cmath>
 #include <cstring>
 
-namespace render
+namespace tuut
 {
 std::optional<LeadingNumber> readLeadingNumber (const juce::String& text)
 {
@@ -46,4 +46,4 @@ std::optional<int> readWholeNumber (const juce::String& text, int minimum, int m
 
     return (int) *number;
 }
-} // namespace render
+} // namespace tuut

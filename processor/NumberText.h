@@ -4,7 +4,7 @@
 
 #include <optional>
 
-namespace render
+namespace tuut
 {
 // A number at the start of a text and what follows it, e.g. -6 and "dB" from "-6 dB"
 struct LeadingNumber
@@ -21,4 +21,4 @@ std::optional<double> readNumber (const juce::String& text);
 
 // The text as one whole number within [minimum, maximum]
 std::optional<int> readWholeNumber (const juce::String& text, int minimum, int maximum);
-} // namespace render
+} // namespace tuut
