@@ -1,11 +1,18 @@
 #include <processor/PlainXml.h>
 #include <processor/StateBlock.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace
 {
     constexpr juce::uint32 stateMagic = 0x21324356; // "VC2!" read little-endian
+
+    bool isDigit (char c) { return c >= '0' && c <= '9'; }
+
+    // The framework's base-64 alphabet: '+' to 'z', which its decoder reads through a table
+    bool isBase64Character (char c) { return c == '.' || c == '+' || isDigit (c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 }
 
 std::unique_ptr<juce::XmlElement> tuut::decodeStateBlock (const void* data, std::size_t size)
@@ -31,4 +38,22 @@ std::unique_ptr<juce::XmlElement> tuut::decodeStateBlock (const void* data, std:
         return {};
 
     return xml;
+}
+
+bool tuut::isUsableStateText (const char* text, std::size_t size)
+{
+    if (text == nullptr)
+        return false;
+
+    const auto length = strnlen (text, size);
+    const auto* end = text + length;
+    const auto* dot = std::find (text, end, '.');
+    constexpr std::size_t maxDigits = 9; // well below what the framework's int holds
+
+    if (dot == text || dot == end || (std::size_t) (dot - text) > maxDigits || ! std::all_of (text, dot, isDigit)
+        || std::stoul (std::string (text, dot)) > kMaxStateBlockSize || ! std::all_of (dot + 1, end, isBase64Character))
+        return false;
+
+    juce::MemoryBlock block;
+    return block.fromBase64Encoding (juce::String (text, length)) && decodeStateBlock (block.getData(), block.getSize()) != nullptr;
 }

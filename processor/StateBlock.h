@@ -18,4 +18,11 @@ namespace tuut
     // (see isPlainXml) or that does not parse, and a root other than "TUUTOMAT" in any letter case.
     // Every state Tuutomat loads, in a host, the app or the renderer, comes through here.
     std::unique_ptr<juce::XmlElement> decodeStateBlock (const void* data, std::size_t size);
+
+    // Whether a block in the framework's text form (its size, a dot and the bytes in the
+    // framework's own base-64 alphabet, as LV2 hosts and the app's settings keep a state) is
+    // usable. The framework's decoder allocates whatever size the text names, negative or
+    // huge, so every such text is checked here before the framework decodes it. The text ends
+    // at its first zero or after size bytes.
+    bool isUsableStateText (const char* text, std::size_t size);
 }

@@ -24,20 +24,6 @@ namespace
     // The app's own file is a few kilobytes: device names and one encoded state block.
     constexpr juce::int64 maxSettingsSize = 1 << 20;
 
-    // The framework's text form of a block is its size, a dot and the bytes in its own base-64
-    // alphabet. Its decoder allocates whatever size the text names, so that is checked first.
-    bool isUsableState (const juce::String& text)
-    {
-        const auto size = text.upToFirstOccurrenceOf (".", false, false);
-
-        if (! text.containsChar ('.') || size.isEmpty() || size.length() > 9 || ! size.containsOnly ("0123456789")
-            || size.getLargeIntValue() > (juce::int64) tuut::kMaxStateBlockSize)
-            return false;
-
-        juce::MemoryBlock block;
-        return block.fromBase64Encoding (text) && tuut::decodeStateBlock (block.getData(), block.getSize()) != nullptr;
-    }
-
     bool isPlainXml (const juce::String& text)
     {
         return tuut::isPlainXml (text.toRawUTF8(), text.getNumBytesAsUTF8());
@@ -80,7 +66,7 @@ namespace
         if (const auto audioSetup = settings.getValue ("audioSetup"); audioSetup.isNotEmpty() && ! isPlainXml (audioSetup))
             return "its audio setup is not plain XML";
 
-        if (const auto state = settings.getValue ("filterState"); state.isNotEmpty() && ! isUsableState (state))
+        if (const auto state = settings.getValue ("filterState"); state.isNotEmpty() && ! tuut::isUsableStateText (state.toRawUTF8(), state.getNumBytesAsUTF8()))
             return "its saved state cannot be used";
 
         return {};
