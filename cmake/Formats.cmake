@@ -15,6 +15,14 @@ if(TARGET Tuutomat_LV2)
                  "JucePlugin_ManufacturerEmail=\"$<$<STREQUAL:$<TARGET_PROPERTY:NAME>,Tuutomat_LV2>:mailto:>\\1\"")
     set_target_properties(Tuutomat PROPERTIES INTERFACE_COMPILE_DEFINITIONS "${tuutomat_definitions}")
 
+    # The wrapper's entry point is renamed; processor/Lv2StateGuard.cpp exports the one hosts
+    # call, which checks a restored state's text before the wrapper decodes it.
+    get_target_property(juce_modules juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
+    set_source_files_properties(${juce_modules}/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp
+        TARGET_DIRECTORY Tuutomat_LV2
+        PROPERTIES COMPILE_DEFINITIONS lv2_descriptor=juceLv2Descriptor)
+    target_sources(Tuutomat_LV2 PRIVATE ${PROJECT_SOURCE_DIR}/processor/Lv2StateGuard.cpp)
+
     # Mends the bundle's Turtle; runs after JUCE's own step that writes it
     add_custom_command(TARGET Tuutomat_LV2 POST_BUILD
         COMMAND ${CMAKE_COMMAND} "-DBUNDLE=$<TARGET_FILE_DIR:Tuutomat_LV2>"

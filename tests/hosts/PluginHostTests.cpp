@@ -4,6 +4,7 @@
 
 #include <processor/FactoryBank.h>
 #include <processor/TuutomatProcessor.h>
+#include <tests/StateBlocks.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -286,6 +287,73 @@ TEST_P (HostedPlugin, RoundTripsItsStateIntoASecondInstance)
 
     EXPECT_EQ (parameter (*second, "type").getCurrentValueAsText(), "Feuchter");
     EXPECT_EQ (parameter (*second, "mode").getCurrentValueAsText(), "Einmalig");
+}
+
+// A host restores what its project holds in the format's own form: a VST3 host hands the block
+// to the component, an LV2 host (through lilv) the block's text under the plug-in's state key.
+// Crafted ones leave the plug-in running, with its state as it was.
+TEST_P (HostedPlugin, IgnoresCraftedStatesFromTheHost)
+{
+    const auto plugin = instantiate();
+    ASSERT_NE (plugin, nullptr);
+    parameter (*plugin, "gain").setValueNotifyingHost (0.25f);
+    settle (*plugin);
+
+    juce::MemoryBlock saved;
+    plugin->getStateInformation (saved);
+    const auto gain = parameter (*plugin, "gain").getValue();
+
+    // The host's saved project with the plug-in's own block, in its text form, replaced
+    const auto hostStateWith = [&] (const juce::String& text)
+    {
+        if (isLv2())
+        {
+            const auto turtle = saved.toString();
+            const auto key = juce::String ("<") + lv2Uri + ":StateString> \"";
+            const auto start = turtle.indexOf (key);
+            EXPECT_GE (start, 0) << turtle;
+            const auto end = turtle.indexOfChar (start + key.length(), '"');
+            const auto replaced = turtle.substring (0, start + key.length()) + text + turtle.substring (end);
+            return juce::MemoryBlock (replaced.toRawUTF8(), replaced.getNumBytesAsUTF8());
+        }
+
+        juce::XmlElement state ("VST3PluginState");
+        state.createNewChildElement ("IComponent")->addTextElement (text);
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (state, block);
+        return block;
+    };
+
+    // Texts whose size the framework's decoder would take as it stands; an LV2 host keeps the text
+    std::vector<std::pair<juce::String, juce::String>> cases;
+
+    if (isLv2())
+        cases = { { "a size of -1", "-1.AAAA" }, { "a size of 3 GB", "3000000000.AAAA" },
+                  { "a size of 2 GB", "2147483647.AAAA" }, { "no size", ".AAAA" } };
+
+    for (const auto& [name, block] : stateblocks::hostile())
+        cases.emplace_back (name, block.toBase64Encoding());
+
+    for (const auto& [name, text] : cases)
+    {
+        SCOPED_TRACE (name);
+        const auto state = hostStateWith (text);
+        plugin->setStateInformation (state.getData(), (int) state.getSize());
+        settle (*plugin);
+        EXPECT_EQ (parameter (*plugin, "gain").getValue(), gain);
+    }
+
+    // ...while a usable block in the same form loads
+    juce::MemoryBlock louder;
+    {
+        TuutomatProcessor own;
+        own.apvts.getParameter ("gain")->setValueNotifyingHost (0.75f);
+        own.getStateInformation (louder);
+    }
+    const auto state = hostStateWith (louder.toBase64Encoding());
+    plugin->setStateInformation (state.getData(), (int) state.getSize());
+    settle (*plugin);
+    EXPECT_NEAR (parameter (*plugin, "gain").getValue(), 0.75f, 1.0e-3f);
 }
 
 TEST_P (HostedPlugin, OpensAndClosesItsEditorRepeatedly)
