@@ -279,6 +279,14 @@ check "from a saved state jalv sees twelve values" test "$(wc -l < "$work/from-s
 check "from a saved state jalv sees its values, not the defaults: $(tr '\n' ' ' < "$work/from-state")" \
     not same_values "$work/from-state" "$work/defaults"
 
+# A crafted state whose text names a size of -1: jalv keeps running, at the defaults
+mkdir "$work/crafted"
+cp "$work/saved/manifest.ttl" "$work/crafted/"
+sed -E 's/(StateString> ")[^"]*"/\1-1.AAAA"/' "$work/saved/state.ttl" > "$work/crafted/state.ttl"
+announced_by_jalv crafted -l "$work/crafted" > "$work/from-crafted"
+check "from a crafted state jalv runs on and sees the defaults: $(tr '\n' ' ' < "$work/from-crafted")" \
+    same_values "$work/from-crafted" "$work/defaults"
+
 echo
 if [ "$failures" -ne 0 ]; then
     echo "$failures failed" >&2
