@@ -1,5 +1,7 @@
 #include <editor/TuutomatEditor.h>
 
+#include <editor/DisplayConnection.h>
+
 namespace
 {
     constexpr int designWidth = 980;
@@ -66,6 +68,9 @@ TuutomatEditor::TuutomatEditor (TuutomatProcessor& p)
       cushionBench (p.keyboardState, p.apvts.getRawParameterValue ("type")),
       keyboard (p.keyboardState, juce::MidiKeyboardComponent::horizontalKeyboard)
 {
+    if (p.isPlugin())
+        tuut::display::failClearlyOnLoss();
+
     setLookAndFeel (&lookAndFeel);
     addAndMakeVisible (content);
 

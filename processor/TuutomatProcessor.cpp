@@ -4,6 +4,7 @@
 #include <processor/FixedText.h>
 #include <processor/TextEntryParameters.h>
 
+#include <editor/DisplayConnection.h>
 #include <editor/TuutomatEditor.h>
 
 #include <engine/SoftClip.h>
@@ -70,6 +71,9 @@ TuutomatProcessor::TuutomatProcessor()
 
     synth.addSound (new FartSound());
     synth.setNoteStealingEnabled (true);
+
+    if (isPlugin())
+        tuut::display::closeWhileUnused();
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout TuutomatProcessor::createLayout()
@@ -311,6 +315,11 @@ bool TuutomatProcessor::producesMidi() const
 bool TuutomatProcessor::isMidiEffect() const
 {
     return false;
+}
+
+bool TuutomatProcessor::isPlugin() const noexcept
+{
+    return wrapperType == wrapperType_LV2 || wrapperType == wrapperType_VST3;
 }
 
 juce::AudioProcessorEditor* TuutomatProcessor::createEditor()

@@ -44,6 +44,9 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    // Whether a plug-in host (LV2, VST3) runs this instance, not the standalone app or a tool
+    bool isPlugin() const noexcept;
+
     juce::AudioProcessorValueTreeState apvts;
     juce::MidiKeyboardState keyboardState;
 

@@ -11,7 +11,7 @@ packages=(
     libfreetype-dev libfontconfig1-dev
     xvfb xauth xdotool imagemagick sox
     lilv-utils sordi jalv jackd2 desktop-file-utils dpkg-dev file
-    help2man lintian
+    help2man lintian iproute2
     "$@"
 )
 
