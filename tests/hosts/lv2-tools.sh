@@ -118,6 +118,11 @@ check "mode scale points" test "$(scale_points mode)" = "0=Halten 1=Einmalig "
 check "lv2info: a preset is named Standard" grep -Pq "^\t *Standard$" "$work/info"
 sordi "$bundle/manifest.ttl" > "$work/manifest.nt"
 check "the manifest gives the version" grep -qF "<$uri> <${lv2}minorVersion> " "$work/manifest.nt"
+# A preset with a description is a factory preset to hosts that tell them apart (Ardour)
+undescribed=$(awk '$2 == "<http://www.w3.org/1999/02/22-rdf-syntax-ns#type>" && $3 == "<http://lv2plug.in/ns/ext/presets#Preset>" { preset[$1] = 1 }
+                   $2 == "<http://www.w3.org/2000/01/rdf-schema#comment>" { described[$1] = 1 }
+                   END { for (p in preset) if (! (p in described)) print p }' "$work/manifest.nt")
+check "every preset has a description${undescribed:+, but not $undescribed}" test -z "$undescribed"
 check "the release is 1.0.0" grep -qF "<http://usefulinc.com/ns/doap#revision> \"1.0.0\"" "$work/dsp.nt"
 
 # Each error as "message | subject | predicate | object", blank nodes as _
@@ -268,7 +273,7 @@ cat > "$work/saved/state.ttl" <<TTL
 @prefix lv2: <${lv2}> . @prefix pset: <http://lv2plug.in/ns/ext/presets#> .
 @prefix state: <http://lv2plug.in/ns/ext/state#> .
 <> a pset:Preset ; lv2:appliesTo <$uri> ; state:state [
-$(grep -A 5 "^<$uri:factory-tuba>" "$bundle/manifest.ttl" | grep -F "<$uri:StateString>")
+$(awk -v start="<$uri:factory-tuba>" -v key="<$uri:StateString>" '$0 == start { found = 1 } found && index ($0, key) { print; exit }' "$bundle/manifest.ttl")
 ] .
 TTL
 
