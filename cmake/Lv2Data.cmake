@@ -89,16 +89,8 @@ if(version AND NOT manifest MATCHES "lv2:minorVersion")
                    manifest "${manifest}")
 endif()
 
-# The one program has no name of its own; hosts list its preset by this one
-string(REPLACE "\trdfs:label \"\" ;\n" "\trdfs:label \"Standard\" ;\n" manifest "${manifest}")
-
-# The presets' state key, which JUCE uses without describing it
-string(REGEX MATCH "<([^>]+:Program)> \"" program "${manifest}")
-set(program ${CMAKE_MATCH_1})
-if(program AND NOT manifest MATCHES "a rdf:Property")
-    string(PREPEND manifest "@prefix rdf:   <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n")
-    string(APPEND manifest "<${program}>\n\ta rdf:Property ;\n\trdfs:label \"program\" ;\n"
-                           "\trdfs:comment \"The number of the program that the preset selects.\" ;\n"
-                           "\trdfs:range xsd:int .\n")
-endif()
+# JUCE lists each program as a preset that only names its number; the factory bank adds the same
+# programs as presets that carry all their values (Lv2AddPresets.cmake)
+string(REGEX REPLACE "<[^>\n]+:preset[0-9]+>\n\ta pset:Preset ;\n[^\n]*\n[^\n]*\n[^\n]*:Program> \"[0-9]+\"\\^\\^xsd:int ; \\] \\.\n\n?"
+       "" manifest "${manifest}")
 file(WRITE "${BUNDLE}/manifest.ttl" "${manifest}")

@@ -47,6 +47,30 @@ void applyPreset (const Preset& preset, juce::AudioProcessor& processor)
             parameter->setValueNotifyingHost (parameter->convertTo0to1 (preset.values[i]));
 }
 
+juce::StringArray programNames()
+{
+    juce::StringArray names { "Standard" };
+
+    for (const auto& preset : presets)
+        names.add (juce::String (juce::CharPointer_UTF8 (preset.name)));
+
+    return names;
+}
+
+void applyDefaults (juce::AudioProcessor& processor)
+{
+    for (auto* parameter : processor.getParameters())
+        parameter->setValueNotifyingHost (parameter->getDefaultValue());
+}
+
+void applyProgram (int index, juce::AudioProcessor& processor)
+{
+    if (index == 0)
+        applyDefaults (processor);
+    else if (index > 0 && index <= (int) presets.size())
+        applyPreset (presets[(size_t) index - 1], processor);
+}
+
 juce::String presetSlug (const Preset& preset)
 {
     juce::String slug;

@@ -27,6 +27,15 @@ const Preset* findPreset (const juce::String& name);
 // Sets every parameter of a Tuutomat processor to the preset's values, as a user would
 void applyPreset (const Preset& preset, juce::AudioProcessor& processor);
 
+// The host's programs: "Standard", every parameter at its default, then the bank in its order
+juce::StringArray programNames();
+
+// Sets every parameter of a Tuutomat processor to its default, as a user would
+void applyDefaults (juce::AudioProcessor& processor);
+
+// Sets a Tuutomat processor to program `index` of programNames(); other indices change nothing
+void applyProgram (int index, juce::AudioProcessor& processor);
+
 // The name in ASCII letters, digits and hyphens ("Nasser Lappen" gives "nasser-lappen"), for
 // file names and URIs
 juce::String presetSlug (const Preset& preset);

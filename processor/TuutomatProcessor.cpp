@@ -1,5 +1,6 @@
 #include <processor/TuutomatProcessor.h>
 
+#include <processor/FactoryBank.h>
 #include <processor/FartSynthVoice.h>
 #include <processor/FixedText.h>
 #include <processor/TextEntryParameters.h>
@@ -334,21 +335,26 @@ bool TuutomatProcessor::hasEditor() const
 
 int TuutomatProcessor::getNumPrograms()
 {
-    return 1;
+    return bank::programNames().size();
 }
 
 int TuutomatProcessor::getCurrentProgram()
 {
-    return 0;
+    return currentProgram;
 }
 
-void TuutomatProcessor::setCurrentProgram (int)
+void TuutomatProcessor::setCurrentProgram (int index)
 {
+    if (index < 0 || index >= getNumPrograms())
+        return;
+
+    currentProgram = index;
+    bank::applyProgram (index, *this);
 }
 
-const juce::String TuutomatProcessor::getProgramName (int)
+const juce::String TuutomatProcessor::getProgramName (int index)
 {
-    return {};
+    return bank::programNames()[index];
 }
 
 void TuutomatProcessor::changeProgramName (int, const juce::String&)

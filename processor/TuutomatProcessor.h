@@ -88,5 +88,7 @@ private:
     // grows the host's buffer on the audio thread
     juce::MidiBuffer blockMidi;
 
+    int currentProgram = 0;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TuutomatProcessor)
 };

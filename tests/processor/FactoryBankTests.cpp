@@ -74,3 +74,32 @@ TEST (FactoryBank, EachPresetReachesTheProcessorDirectlyAndThroughItsStateFile)
     EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*.tuutomat").size(),
                (int) bank::factoryPresets().size());
 }
+
+// The LV2 bundle's presets are the programs; each carries its whole sound, so "Standard" after
+// another sound brings back every default
+TEST (FactoryBank, TheLv2PresetsAreTheProgramsWithAllTheirValues)
+{
+    const auto ttl = juce::File (TUUTOMAT_LV2_PRESETS).loadFileAsString();
+    const auto names = bank::programNames();
+
+    for (int index = 0; index < names.size(); ++index)
+    {
+        const auto label = "rdfs:label \"" + names[index] + "\"";
+        ASSERT_TRUE (ttl.contains (label)) << names[index];
+        const auto state = ttl.fromFirstOccurrenceOf (label, false, false)
+                              .fromFirstOccurrenceOf (":StateString> \"", false, false)
+                              .upToFirstOccurrenceOf ("\"", false, false);
+
+        juce::MemoryBlock block;
+        ASSERT_TRUE (block.fromBase64Encoding (state)) << names[index];
+
+        TuutomatProcessor expected, loaded;
+        expected.setCurrentProgram (index);
+        loaded.setCurrentProgram (index == 6 ? 1 : 6);
+        loaded.setStateInformation (block.getData(), (int) block.getSize());
+
+        for (int i = 0; i < expected.getParameters().size(); ++i)
+            EXPECT_EQ (loaded.getParameters()[i]->getValue(), expected.getParameters()[i]->getValue())
+                << names[index] << " " << i;
+    }
+}

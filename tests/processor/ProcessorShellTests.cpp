@@ -1,5 +1,7 @@
 #include "ProcessorProbe.h"
 
+#include <processor/FactoryBank.h>
+
 #include <gtest/gtest.h>
 
 namespace
@@ -14,14 +16,39 @@ TEST (ProcessorShell, FixedAnswers)
     EXPECT_FALSE (processor.producesMidi());
     EXPECT_FALSE (processor.isMidiEffect());
     EXPECT_TRUE (processor.hasEditor());
+}
 
-    EXPECT_EQ (processor.getNumPrograms(), 1);
-    processor.setCurrentProgram (3);
+// The programs are "Standard" and the factory sounds; choosing one sets its values
+TEST (ProcessorShell, ProgramsAreStandardAndTheFactorySounds)
+{
+    TuutomatProcessor processor;
+    EXPECT_EQ (processor.getNumPrograms(), 1 + (int) bank::factoryPresets().size());
     EXPECT_EQ (processor.getCurrentProgram(), 0);
-    processor.changeProgramName (0, "Neu");
+    EXPECT_EQ (processor.getProgramName (0), "Standard");
+    EXPECT_EQ (processor.getProgramName (6), "Tuba");
+    EXPECT_EQ (processor.getProgramName (-1), juce::String());
+    EXPECT_EQ (processor.getProgramName (processor.getNumPrograms()), juce::String());
 
-    for (auto index : { 0, 1, -1 })
-        EXPECT_EQ (processor.getProgramName (index), juce::String());
+    const auto plain = [&] (const char* id)
+    {
+        auto* parameter = processor.apvts.getParameter (id);
+        return parameter->convertFrom0to1 (parameter->getValue());
+    };
+
+    processor.setCurrentProgram (6);
+    EXPECT_EQ (processor.getCurrentProgram(), 6);
+    EXPECT_FLOAT_EQ (plain ("length"), 2.5f);
+    EXPECT_FLOAT_EQ (plain ("cheeks"), 0.8f);
+
+    processor.setCurrentProgram (99);
+    EXPECT_EQ (processor.getCurrentProgram(), 6);
+
+    processor.changeProgramName (0, "Neu");
+    EXPECT_EQ (processor.getProgramName (0), "Standard");
+
+    processor.setCurrentProgram (0);
+    for (auto* parameter : processor.getParameters())
+        EXPECT_EQ (parameter->getValue(), parameter->getDefaultValue()) << parameter->getName (64);
 }
 
 TEST (ProcessorShell, OneStereoOutputBusAndNoInput)

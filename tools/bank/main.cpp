@@ -3,8 +3,9 @@
 //   tuutomat-bank STATE_FOLDER LV2_PRESETS_TTL LV2_PLUGIN_URI
 //
 // STATE_FOLDER receives "<name>.tuutomat" for every preset: the saved-state block, as the app's
-// "Save current state..." writes it. LV2_PRESETS_TTL receives the presets in Turtle, to be added
-// to the LV2 bundle's manifest; each carries the same block as the plug-in's own saved state.
+// "Save current state..." writes it. LV2_PRESETS_TTL receives the programs ("Standard" and the
+// bank) as presets in Turtle, to be added to the LV2 bundle's manifest; each carries the same
+// block as the plug-in's own saved state, with every parameter's value.
 
 #include <processor/FactoryBank.h>
 #include <processor/TuutomatProcessor.h>
@@ -15,10 +16,11 @@
 
 namespace
 {
-juce::MemoryBlock stateOf (const bank::Preset& preset)
+// The saved state of a program: "Standard" carries every parameter at its default
+juce::MemoryBlock stateOfProgram (int index)
 {
     TuutomatProcessor processor;
-    bank::applyPreset (preset, processor);
+    bank::applyProgram (index, processor);
     juce::MemoryBlock block;
     processor.getStateInformation (block);
     return block;
@@ -32,9 +34,12 @@ bool writeStateFiles (const juce::File& folder)
     for (const auto& old : folder.findChildFiles (juce::File::findFiles, false, "*.tuutomat"))
         old.deleteFile();
 
-    for (const auto& preset : bank::factoryPresets())
+    const auto& presets = bank::factoryPresets();
+
+    for (size_t i = 0; i < presets.size(); ++i)
     {
-        const auto block = stateOf (preset);
+        const auto& preset = presets[i];
+        const auto block = stateOfProgram ((int) i + 1);
 
         if (! folder.getChildFile (juce::String (juce::CharPointer_UTF8 (preset.name)) + ".tuutomat")
                     .replaceWithData (block.getData(), block.getSize()))
@@ -59,13 +64,19 @@ juce::String lv2Presets (const juce::String& pluginUri)
            "\trdfs:label \"Saved state\" ;\n"
            "\trdfs:range xsd:string .\n";
 
-    for (const auto& preset : bank::factoryPresets())
-        ttl << "\n<" << pluginUri << ":factory-" << bank::presetSlug (preset) << ">\n"
+    const auto names = bank::programNames();
+    const auto slug = [] (int i)
+    {
+        return i == 0 ? juce::String ("standard") : bank::presetSlug (bank::factoryPresets()[(size_t) i - 1]);
+    };
+
+    for (int i = 0; i < names.size(); ++i)
+        ttl << "\n<" << pluginUri << ":factory-" << slug (i) << ">\n"
             << "\ta pset:Preset ;\n"
             << "\tlv2:appliesTo <" << pluginUri << "> ;\n"
-            << "\trdfs:label \"" << juce::String (juce::CharPointer_UTF8 (preset.name)) << "\" ;\n"
+            << "\trdfs:label \"" << names[i] << "\" ;\n"
             << "\tstate:state [\n"
-            << "\t\t<" << pluginUri << ":StateString> \"" << stateOf (preset).toBase64Encoding() << "\"\n"
+            << "\t\t<" << pluginUri << ":StateString> \"" << stateOfProgram (i).toBase64Encoding() << "\"\n"
             << "\t] .\n";
 
     return ttl;
