@@ -2,10 +2,10 @@
 // batch that renders them.
 
 #include <processor/TuutomatProcessor.h>
+#include <processor/Variation.h>
 #include <tools/render/BatchRender.h>
 #include <tools/render/FilePattern.h>
 #include <tools/render/NoteName.h>
-#include <tools/render/Variation.h>
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -17,6 +17,8 @@
 namespace
 {
 using namespace render;
+using tuut::drawVariation;
+using tuut::Setting;
 
 TEST (NoteName, NamesNotesAsTheEditorsKeyboardDoes)
 {
@@ -100,6 +102,38 @@ TEST (Variation, LeavesGainAndPinnedSettingsAloneAndTheOthersAsTheyWere)
 
     for (const auto& [id, value] : pinned)
         EXPECT_EQ (all.at (id), value) << id;
+}
+
+TEST (Variation, AroundASoundMovesEachSettingWithinTheSpread)
+{
+    TuutomatProcessor processor;
+    processor.apvts.getParameter ("pressure")->setValueNotifyingHost (0.85f);
+    const auto centre = tuut::normalisedSettings (processor);
+    ASSERT_EQ (centre.size(), 12u);
+
+    for (const auto spread : { 0.0, 0.1, 0.5 })
+    {
+        std::set<float> pressures;
+
+        for (int number = 1; number <= 100; ++number)
+        {
+            const auto moved = asMap (tuut::drawAround (centre, spread, 3, number, { "type" }));
+            EXPECT_EQ (moved.size(), 10u); // not "gain", not the pinned "type"
+            EXPECT_EQ (moved, asMap (tuut::drawAround (centre, spread, 3, number, { "type" })));
+
+            for (const auto& [id, value] : centre)
+                if (moved.count (id) != 0)
+                {
+                    EXPECT_LE (std::abs (moved.at (id) - value), spread + 1.0e-6) << id;
+                    EXPECT_TRUE (moved.at (id) >= 0.0f && moved.at (id) <= 1.0f) << id;
+                }
+
+            pressures.insert (moved.at ("pressure"));
+        }
+
+        EXPECT_EQ (pressures.size() == 1, spread == 0.0) << spread;
+        EXPECT_EQ (*pressures.rbegin() == 1.0f, spread == 0.5) << spread; // kept within the range
+    }
 }
 
 TEST (Variation, DrawsWithinTheInstrumentsRanges)

@@ -1,11 +1,11 @@
 #include <processor/FactoryBank.h>
 #include <processor/NumberText.h>
+#include <processor/Variation.h>
 #include <tools/render/FilePattern.h>
 #include <tools/render/NoteName.h>
 #include <tools/render/RenderOptions.h>
 #include <tools/render/Renderer.h>
 #include <tools/render/Score.h>
-#include <tools/render/Variation.h>
 
 #include <functional>
 #include <map>
@@ -314,7 +314,7 @@ juce::String helpText (const juce::AudioProcessor& processor)
              "                    (pups-007.tuutomat), which the app's \"Load a saved state...\" and --state\n"
              "                    bring back exactly. Every setting but \"gain\" and those given with --set or\n"
              "                    held by the --state file is drawn at random from:\n"
-           + variationRangesText()
+           + tuut::variationRangesText()
            + "  --seed S          the variations' seed, 0 to 18446744073709551615 (default 1). Variation k\n"
              "                    of seed S is the same file on every run and every machine, whatever N is\n"
              "  --jobs J          render the variations on J threads, 1 to " + juce::String (maxJobs) + " (default: one per\n"

@@ -2,9 +2,9 @@
 
 #include <engine/Params.h>
 #include <processor/StateBlock.h>
+#include <processor/Variation.h>
 #include <tools/render/BatchRender.h>
 #include <tools/render/FilePattern.h>
-#include <tools/render/Variation.h>
 
 #include <algorithm>
 
@@ -43,7 +43,7 @@ namespace
         return ids;
     }
 
-    void applyVariation (const std::vector<Setting>& settings, TuutomatProcessor& processor)
+    void applyVariation (const std::vector<tuut::Setting>& settings, TuutomatProcessor& processor)
     {
         for (const auto& [id, value] : settings)
             if (auto* parameter = processor.apvts.getParameter (id))
@@ -122,7 +122,7 @@ juce::Result renderVariations (const RenderOptions& options, const juce::Array<j
         if (const auto result = setUp (*processor); result.failed())
             return result;
 
-        applyVariation (drawVariation (seed, number, pinned), *processor);
+        applyVariation (tuut::drawVariation (seed, number, pinned), *processor);
 
         item.score = options.note.has_value() ? noteScoreFor (*processor, options) : midiScore;
 

@@ -1,8 +1,8 @@
-#include <tools/render/Variation.h>
+#include <processor/Variation.h>
 
 #include <cmath>
 
-namespace render
+namespace tuut
 {
 namespace
 {
@@ -81,6 +81,40 @@ std::vector<Setting> drawVariation (std::uint64_t seed, int index, const juce::S
     return settings;
 }
 
+std::vector<Setting> drawAround (const std::vector<Setting>& centre,
+                                 double spread,
+                                 std::uint64_t seed,
+                                 int index,
+                                 const juce::StringArray& pinned)
+{
+    Generator generator (seed, index);
+    std::vector<Setting> settings;
+
+    for (const auto& [id, value] : centre)
+    {
+        const auto u = generator.next();
+
+        if (id == "gain" || pinned.contains (id))
+            continue;
+
+        const auto moved = (double) value + spread * (2.0 * u - 1.0);
+        settings.emplace_back (id, (float) juce::jlimit (0.0, 1.0, moved));
+    }
+
+    return settings;
+}
+
+std::vector<Setting> normalisedSettings (const juce::AudioProcessor& processor)
+{
+    std::vector<Setting> settings;
+
+    for (auto* parameter : processor.getParameters())
+        if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
+            settings.emplace_back (withId->getParameterID(), withId->getValue());
+
+    return settings;
+}
+
 juce::String variationRangesText()
 {
     juce::String text;
@@ -98,4 +132,4 @@ juce::String variationRangesText()
 
     return text;
 }
-} // namespace render
+} // namespace tuut
