@@ -10,7 +10,9 @@ namespace
     class Generator
     {
     public:
-        Generator (std::uint64_t seed, int index) : state (mix (seed) ^ mix ((std::uint64_t) index)) {}
+        // The seed is mixed before the index is added, so that (seed, index) and (index, seed)
+        // start apart; for one seed, every index starts at its own state.
+        Generator (std::uint64_t seed, int index) : state (mix (mix (seed) + (std::uint64_t) index)) {}
 
         // A uniform number in [0, 1) from the top 53 bits
         double next()

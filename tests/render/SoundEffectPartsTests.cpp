@@ -72,13 +72,14 @@ std::map<juce::String, float> asMap (const std::vector<Setting>& settings)
 TEST (Variation, IsFixedBySeedAndNumberAlone)
 {
     // The generator and the ranges are part of the renderer's promise: variation 7 of seed 42 is
-    // this on every machine. Change them only knowing that every user's seeds then sound anew.
+    // this on every machine. Change them only knowing that every user's seeds then sound anew
+    // (as they did in 1.1.0, when seed and number stopped being mixed symmetrically).
     const auto seven = asMap (drawVariation (42, 7, {}));
     const std::map<juce::String, float> expected {
-        { "type", 3.0f }, { "mode", 0.0f }, { "pressure", 0.48809278f }, { "length", 1.83771718f },
-        { "flutter", 0.340939075f }, { "wetness", 0.104949594f }, { "tension", 0.176133141f },
-        { "cheeks", -0.959990025f }, { "sag", 0.0015655742f }, { "release", 0.0348936729f },
-        { "cabin", 0.0851724669f },
+        { "type", 3.0f }, { "mode", 1.0f }, { "pressure", 0.826267481f }, { "length", 0.25837177f },
+        { "flutter", 0.145590976f }, { "wetness", 0.473240316f }, { "tension", 0.360337257f },
+        { "cheeks", 0.223313913f }, { "sag", 0.330896229f }, { "release", 0.363797188f },
+        { "cabin", 0.137218773f },
     };
 
     ASSERT_EQ (seven.size(), expected.size());
@@ -89,6 +90,18 @@ TEST (Variation, IsFixedBySeedAndNumberAlone)
     EXPECT_EQ (asMap (drawVariation (42, 7, {})), seven);
     EXPECT_NE (asMap (drawVariation (42, 8, {})), seven);
     EXPECT_NE (asMap (drawVariation (43, 7, {})), seven);
+}
+
+// The old generator gave variation k of seed S the settings of variation S of seed k
+TEST (Variation, EverySeedAndNumberGivesItsOwnSettings)
+{
+    std::set<std::vector<Setting>> drawn;
+
+    for (std::uint64_t seed = 1; seed <= 100; ++seed)
+        for (int number = 1; number <= 100; ++number)
+            drawn.insert (drawVariation (seed, number, {}));
+
+    EXPECT_EQ (drawn.size(), 10000u);
 }
 
 TEST (Variation, LeavesGainAndPinnedSettingsAloneAndTheOthersAsTheyWere)
