@@ -235,7 +235,14 @@ TEST_F (RenderTool, BadInputGetsOneLineAndAFailure)
         { { "--note", "C3", "--vary", "3", "--out", path ("pups-%s.wav") }, "other than a number" },
         { { "--note", "C3", "--vary", "3", "--jobs", "0", "--out", path ("pups-%d.wav") }, "--jobs needs" },
         { { "--note", "C3", "--vary", "3", "--seed", "-5", "--out", path ("pups-%d.wav") }, "--seed needs" },
-        { { "--note", "C3", "--vary", "3", "--preset", "Tuba", "--out", path ("pups-%d.wav") }, "exclude each other" },
+        { { "--note", "C3", "--vary", "3", "--preset", "Tuba", "--out", path ("pups-%d.wav") }, "use --around PRESET" },
+        { { "--note", "C3", "--vary", "3", "--state", path ("junk.state"), "--out", path ("pups-%d.wav") }, "use --around FILE" },
+        { { "--note", "C3", "--vary", "3", "--around", "Tuba", "--state", path ("junk.state"), "--out", path ("pups-%d.wav") }, "leave out --preset and --state" },
+        { { "--note", "C3", "--vary", "3", "--around", "Tuba", "--spread", "1.5", "--out", path ("pups-%d.wav") }, "--spread needs a number from 0 to 1" },
+        { { "--note", "C3", "--vary", "3", "--around", "Tuba", "--spread", "-0.1", "--out", path ("pups-%d.wav") }, "--spread needs" },
+        { { "--note", "C3", "--vary", "3", "--spread", "0.5", "--out", path ("pups-%d.wav") }, "--spread goes with --around" },
+        { { "--note", "C3", "--vary", "3", "--around", path ("junk.state"), "--out", path ("pups-%d.wav") }, "not a Tuutomat state file" },
+        { { "--note", "C3", "--around", "Tuba", "--out", out }, "go with --vary" },
         { { "--note", "C3", "--seed", "5", "--out", out }, "go with --vary" },
     };
     const auto filesBefore = numberOfFiles();
@@ -294,7 +301,7 @@ TEST_F (RenderTool, HelpListsEveryOptionAndTheParameters)
 
     for (const auto* word : { "--midi", "--out", "--rate", "--block", "--bits", "--tail", "--state", "--set",
                               "--force", "--quiet", "--help", "Example", "Knatterer", "-24.0 dB", "--note", "--velocity",
-                              "--hold", "--preset", "--list-presets", "--vary", "--seed", "--jobs", "--no-state-files",
+                              "--hold", "--preset", "--list-presets", "--vary", "--seed", "--jobs", "--no-state-files", "--around", "--spread",
                               "more often low" })
         EXPECT_TRUE (result.out.contains (word)) << word;
 

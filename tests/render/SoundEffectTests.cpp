@@ -134,13 +134,34 @@ TEST_F (SoundEffects, VariationsLeaveGainAndWhatIsPinnedAlone)
     EXPECT_EQ (valueIn ("free-1.tuutomat", "gain"), 0.0f);
     EXPECT_EQ (valueIn ("free-2.tuutomat", "gain"), 0.0f);
 
-    // A state file that holds every setting leaves nothing to vary
+}
+
+TEST_F (SoundEffects, VariationsAroundASoundStayNearIt)
+{
     const auto tuba = juce::File (TUUTOMAT_PRESET_FOLDER).getChildFile ("Tuba.tuutomat").getFullPathName();
-    renderInto ("tuba-%d.wav", { "--note", "C3", "--vary", "2", "--state", tuba, "--no-state-files" });
     renderInto ("tuba.wav", { "--note", "C3", "--preset", "Tuba" });
-    EXPECT_TRUE (same ("tuba-1.wav", "tuba.wav"));
-    EXPECT_TRUE (same ("tuba-2.wav", "tuba.wav"));
-    EXPECT_FALSE (file ("tuba-1.tuutomat").exists());
+    renderInto ("same-%d.wav", { "--note", "C3", "--vary", "2", "--around", tuba, "--spread", "0", "--no-state-files" });
+    renderInto ("near-%d.wav", { "--note", "C3", "--vary", "3", "--around", "tuba", "--spread", "0.1", "--set", "type=2" });
+    renderInto ("file-%d.wav", { "--note", "C3", "--vary", "1", "--around", tuba, "--spread=0.1", "--set", "type=2" });
+
+    EXPECT_TRUE (same ("same-1.wav", "tuba.wav"));
+    EXPECT_TRUE (same ("same-2.wav", "tuba.wav"));
+    EXPECT_FALSE (file ("same-1.tuutomat").exists());
+    EXPECT_TRUE (same ("near-1.wav", "file-1.wav")); // the preset and its state file are one sound
+    EXPECT_FALSE (same ("near-1.wav", "near-2.wav"));
+
+    TuutomatProcessor processor;
+    bank::applyPreset (*bank::findPreset ("Tuba"), processor);
+
+    for (int i = 1; i <= 3; ++i)
+    {
+        const auto state = "near-" + juce::String (i) + ".tuutomat";
+        EXPECT_EQ (valueIn (state, "type"), 2.0f);
+        EXPECT_EQ (valueIn (state, "gain"), processor.apvts.getRawParameterValue ("gain")->load());
+
+        for (const auto* id : { "pressure", "flutter", "cabin" }) // within a tenth of their range, 0 to 1
+            EXPECT_NEAR (valueIn (state, id), processor.apvts.getRawParameterValue (id)->load(), 0.1001) << id;
+    }
 }
 
 TEST_F (SoundEffects, VariationFilesAreNeverReplacedWithoutForce)

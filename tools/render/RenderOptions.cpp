@@ -52,6 +52,34 @@ namespace
         return seed;
     }
 
+    // With --vary: --around names the sound to vary around, as a preset or a state file would
+    juce::Result readAround (RenderOptions& options)
+    {
+        if (options.spread.has_value() && options.around.isEmpty())
+            return juce::Result::fail ("--spread goes with --around");
+
+        if (options.around.isEmpty())
+        {
+            if (options.stateFile != juce::File())
+                return juce::Result::fail ("--vary with --state would vary nothing the state holds: use --around FILE to vary around its sound");
+
+            if (options.presetName.isNotEmpty())
+                return juce::Result::fail ("--vary with --preset would vary nothing the preset holds: use --around PRESET to vary around its sound");
+
+            return juce::Result::ok();
+        }
+
+        if (options.stateFile != juce::File() || options.presetName.isNotEmpty())
+            return juce::Result::fail ("--around gives the sound to vary around: leave out --preset and --state");
+
+        if (bank::findPreset (options.around) != nullptr)
+            options.presetName = options.around;
+        else
+            options.stateFile = fileFromArgument (options.around);
+
+        return juce::Result::ok();
+    }
+
     std::map<juce::String, Handler> valueOptions (RenderOptions& options)
     {
         const auto needs = [] (const juce::String& option, const juce::String& what, const juce::String& value)
@@ -155,6 +183,24 @@ namespace
                   options.presetName = value;
                   return juce::Result::ok();
               } },
+            { "--around", [&options] (const juce::String& value)
+              {
+                  if (value.isEmpty())
+                      return juce::Result::fail ("--around needs a preset's name or a state file");
+
+                  options.around = value;
+                  return juce::Result::ok();
+              } },
+            { "--spread", [&options, needs] (const juce::String& value)
+              {
+                  const auto spread = tuut::readNumber (value);
+
+                  if (! spread.has_value() || *spread < 0.0 || *spread > 1.0)
+                      return needs ("--spread", "a number from 0 to 1", value);
+
+                  options.spread = *spread;
+                  return juce::Result::ok();
+              } },
             { "--vary", wholeNumber ("--vary", 1, maxVariations,
                                      "a number of variations from 1 to " + juce::String (maxVariations), options.variations) },
             { "--seed", [&options, needs] (const juce::String& value)
@@ -233,14 +279,14 @@ juce::Result parseRenderOptions (const juce::StringArray& arguments, RenderOptio
 
     if (options.variations == 0)
     {
-        if (options.seed.has_value() || options.jobs > 0 || options.noStateFiles)
-            return juce::Result::fail ("--seed, --jobs and --no-state-files go with --vary");
+        if (options.seed.has_value() || options.jobs > 0 || options.noStateFiles || options.around.isNotEmpty())
+            return juce::Result::fail ("--seed, --jobs, --no-state-files and --around go with --vary");
 
         return juce::Result::ok();
     }
 
-    if (options.presetName.isNotEmpty())
-        return juce::Result::fail ("--preset and --vary exclude each other: pin settings with --set instead");
+    if (const auto result = readAround (options); result.failed())
+        return result;
 
     FilePattern pattern;
     return FilePattern::parse (options.outFile.getFileName(), pattern);
@@ -312,9 +358,14 @@ juce::String helpText (const juce::AudioProcessor& processor)
              "                    file name has one number field (%d, or %03d for 001), as in pups-%03d.wav,\n"
              "                    numbered from 1. Beside each WAV file goes the state file that made it\n"
              "                    (pups-007.tuutomat), which the app's \"Load a saved state...\" and --state\n"
-             "                    bring back exactly. Every setting but \"gain\" and those given with --set or\n"
-             "                    held by the --state file is drawn at random from:\n"
+             "                    bring back exactly. Every setting but \"gain\" and those given with --set is\n"
+             "                    drawn at random from:\n"
            + tuut::variationRangesText()
+           + "  --around SOUND    with --vary: variations near a sound, a factory preset's name or a state\n"
+             "                    file, in place of --preset and --state. Every setting but \"gain\" and those\n"
+             "                    given with --set moves at random by up to --spread of its range either way\n"
+             "  --spread X        how far --around moves each setting, 0 to 1 of its range (default "
+           + juce::String (defaultSpread) + ")\n"
            + "  --seed S          the variations' seed, 0 to 18446744073709551615 (default 1). Variation k\n"
              "                    of seed S is the same file on every run and every machine, whatever N is\n"
              "  --jobs J          render the variations on J threads, 1 to " + juce::String (maxJobs) + " (default: one per\n"
@@ -328,6 +379,7 @@ juce::String helpText (const juce::AudioProcessor& processor)
              "Examples:\n"
              "  tuutomat-render --midi song.mid --out song.wav --set type=Knatterer --set \"gain=-6 dB\"\n"
              "  tuutomat-render --note C3 --preset Quietscher --out quietscher.wav\n"
-             "  tuutomat-render --note C3 --vary 100 --seed 7 --out pups-%03d.wav\n";
+             "  tuutomat-render --note C3 --vary 100 --seed 7 --out pups-%03d.wav\n"
+             "  tuutomat-render --note C3 --vary 20 --around Tuba --spread 0.1 --out tuba-%02d.wav\n";
 }
 } // namespace render

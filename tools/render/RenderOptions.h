@@ -12,6 +12,7 @@ namespace render
 constexpr double maxHoldSeconds = 600.0;
 constexpr int maxVariations = 100000;
 constexpr int maxJobs = 256;
+constexpr double defaultSpread = 0.2;
 
 // What the command line asks for
 struct RenderOptions
@@ -24,6 +25,8 @@ struct RenderOptions
     juce::File stateFile;                                          // none when not given
     juce::String presetName;                                       // a factory preset, or empty
     int variations = 0;                                            // --vary; 0 renders one file
+    juce::String around;                                           // --around, read into presetName or stateFile
+    std::optional<double> spread;                                  // --spread; none: defaultSpread
     std::optional<std::uint64_t> seed;                             // none: 1
     int jobs = 0;                                                  // 0: one per core
     bool noStateFiles = false;

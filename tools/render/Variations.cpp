@@ -1,7 +1,6 @@
 #include <tools/render/Variations.h>
 
 #include <engine/Params.h>
-#include <processor/StateBlock.h>
 #include <processor/Variation.h>
 #include <tools/render/BatchRender.h>
 #include <tools/render/FilePattern.h>
@@ -12,24 +11,6 @@ namespace render
 {
 namespace
 {
-    // The IDs whose values the state file holds
-    juce::StringArray idsInStateFile (const juce::File& file)
-    {
-        juce::FileInputStream stream (file);
-        juce::MemoryBlock block;
-        juce::StringArray ids;
-
-        if (stream.openedOk())
-            stream.readIntoMemoryBlock (block, (ssize_t) tuut::kMaxStateBlockSize + 1);
-
-        if (const auto state = tuut::decodeStateBlock (block.getData(), block.getSize()))
-            for (const auto* child : state->getChildWithTagNameIterator ("PARAM"))
-                if (child->hasAttribute ("value"))
-                    ids.add (child->getStringAttribute ("id"));
-
-        return ids;
-    }
-
     juce::StringArray pinnedIds (const RenderOptions& options)
     {
         juce::StringArray ids;
@@ -37,17 +18,28 @@ namespace
         for (const auto& setting : options.settings)
             ids.add (setting.first);
 
-        if (options.stateFile != juce::File())
-            ids.addArray (idsInStateFile (options.stateFile));
-
         return ids;
     }
 
-    void applyVariation (const std::vector<tuut::Setting>& settings, TuutomatProcessor& processor)
+    // A variation drawn afresh (plain values) or around the processor's sound (normalised values)
+    void applyVariation (const RenderOptions& options, std::uint64_t seed, int number, TuutomatProcessor& processor)
     {
-        for (const auto& [id, value] : settings)
+        const auto pinned = pinnedIds (options);
+
+        if (options.around.isEmpty())
+        {
+            for (const auto& [id, value] : tuut::drawVariation (seed, number, pinned))
+                if (auto* parameter = processor.apvts.getParameter (id))
+                    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+
+            return;
+        }
+
+        const auto centre = tuut::normalisedSettings (processor);
+
+        for (const auto& [id, value] : tuut::drawAround (centre, options.spread.value_or (defaultSpread), seed, number, pinned))
             if (auto* parameter = processor.apvts.getParameter (id))
-                parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+                parameter->setValueNotifyingHost (value);
     }
 
     Score noteScoreFor (const TuutomatProcessor& processor, const RenderOptions& options)
@@ -111,7 +103,6 @@ juce::Result renderVariations (const RenderOptions& options, const juce::Array<j
         if (const auto result = loadScore (options.midiFile, midiScore); result.failed())
             return result;
 
-    const auto pinned = pinnedIds (options);
     const auto seed = options.seed.value_or (1);
     const auto jobs = options.jobs > 0 ? options.jobs : juce::SystemStats::getNumCpus();
 
@@ -122,7 +113,7 @@ juce::Result renderVariations (const RenderOptions& options, const juce::Array<j
         if (const auto result = setUp (*processor); result.failed())
             return result;
 
-        applyVariation (tuut::drawVariation (seed, number, pinned), *processor);
+        applyVariation (options, seed, number, *processor);
 
         item.score = options.note.has_value() ? noteScoreFor (*processor, options) : midiScore;
 

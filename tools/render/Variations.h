@@ -18,6 +18,6 @@ juce::Result scoreFor (const TuutomatProcessor& processor, const RenderOptions& 
 
 // Renders the --vary variations into the files the --out pattern names, each with its state
 // file unless --no-state-files. No file is written when one of them exists and --force is not
-// given. The settings pinned by --set or held by the --state file are not varied.
+// given. The settings pinned by --set are not varied.
 juce::Result renderVariations (const RenderOptions& options, const juce::Array<juce::File>& inputs, const SetUp& setUp);
 } // namespace render
