@@ -57,3 +57,29 @@ bool tuut::isUsableStateText (const char* text, std::size_t size)
     juce::MemoryBlock block;
     return block.fromBase64Encoding (juce::String (text, length)) && decodeStateBlock (block.getData(), block.getSize()) != nullptr;
 }
+
+bool tuut::savesWithinTheLimit (const juce::XmlElement& state, const juce::StringArray& parameterIds)
+{
+    // A double's longest text as the value tree writes it, as in "-1.2345678901234567e-308"
+    constexpr std::size_t longestNumber = 24;
+    const std::size_t valueAttribute = std::strlen (" value=\"\"") + longestNumber;
+    const std::size_t parameterChild = std::strlen ("<PARAM id=\"\"/>") + valueAttribute;
+
+    juce::MemoryOutputStream text;
+    state.writeTo (text, juce::XmlElement::TextFormat().singleLine());
+    auto size = 8 + text.getDataSize() + 1;
+
+    for (const auto& id : parameterIds)
+    {
+        const auto* child = state.getChildByAttribute ("id", id);
+
+        if (child == nullptr)
+            size += parameterChild + (std::size_t) id.getNumBytesAsUTF8();
+        else if (! child->hasAttribute ("value"))
+            size += valueAttribute;
+        else
+            size += longestNumber - std::min (longestNumber, (std::size_t) child->getStringAttribute ("value").getNumBytesAsUTF8());
+    }
+
+    return size <= kMaxStateBlockSize;
+}

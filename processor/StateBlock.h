@@ -8,7 +8,8 @@
 namespace tuut
 {
     // A saved state is a few hundred bytes of flat XML; a hand-edited one with notes or extra
-    // children stays far below this, and the XML parser takes a block of this size at once.
+    // children stays far below this, and the XML parser takes a block of this size at once. What
+    // the processor saves stays within it too (see savesWithinTheLimit).
     constexpr std::size_t kMaxStateBlockSize = 64 * 1024;
 
     // The state element of a saved block, or nullptr if the block is unusable. The block holds the
@@ -18,6 +19,12 @@ namespace tuut
     // (see isPlainXml) or that does not parse, and a root other than "TUUTOMAT" in any letter case.
     // Every state Tuutomat loads, in a host, the app or the renderer, comes through here.
     std::unique_ptr<juce::XmlElement> decodeStateBlock (const void* data, std::size_t size);
+
+    // Whether a decoded state, once loaded, saves within kMaxStateBlockSize whatever values its
+    // parameters take later, so that what loads saves to a block that loads: written as the
+    // processor writes it, with each parameter's "value" at its longest number text and a child
+    // added for each parameter the state lacks.
+    bool savesWithinTheLimit (const juce::XmlElement& state, const juce::StringArray& parameterIds);
 
     // Whether a block in the framework's text form (its size, a dot and the bytes in the
     // framework's own base-64 alphabet, as LV2 hosts and the app's settings keep a state) is

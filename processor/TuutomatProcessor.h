@@ -42,6 +42,10 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
+    // Whether setStateInformation takes the block: it is a usable state, and what it loads saves
+    // again to a block that loads
+    bool canLoadState (const void* data, std::size_t size) const;
+
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     // Whether a plug-in host (LV2, VST3) runs this instance, not the standalone app or a tool
@@ -56,6 +60,7 @@ private:
     void updateParameters();
     void applyReverb (juce::AudioBuffer<float>& buffer);
     void announceParametersToLv2Host();
+    std::unique_ptr<juce::XmlElement> loadableState (const void* data, std::size_t size) const;
 
     FartSynthesiser synth;
     CabinReverb reverb;

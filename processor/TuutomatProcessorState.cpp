@@ -66,9 +66,26 @@ void TuutomatProcessor::getStateInformation (juce::MemoryBlock& destData)
         copyXmlToBinary (*xml, destData);
 }
 
+std::unique_ptr<juce::XmlElement> TuutomatProcessor::loadableState (const void* data, std::size_t size) const
+{
+    auto xml = tuut::decodeStateBlock (data, size);
+    juce::StringArray ids;
+
+    for (auto* parameter : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            ids.add (ranged->paramID);
+
+    return xml != nullptr && tuut::savesWithinTheLimit (*xml, ids) ? std::move (xml) : nullptr;
+}
+
+bool TuutomatProcessor::canLoadState (const void* data, std::size_t size) const
+{
+    return loadableState (data, size) != nullptr;
+}
+
 void TuutomatProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = tuut::decodeStateBlock (data, static_cast<std::size_t> (juce::jmax (0, sizeInBytes)));
+    const auto xml = loadableState (data, static_cast<std::size_t> (juce::jmax (0, sizeInBytes)));
 
     if (xml == nullptr)
         return;

@@ -2,6 +2,7 @@
 
 #include <processor/PlainXml.h>
 #include <processor/StateBlock.h>
+#include <processor/TuutomatProcessor.h>
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -23,6 +24,14 @@ namespace
 
     // The app's own file is a few kilobytes: device names and one encoded state block.
     constexpr juce::int64 maxSettingsSize = 1 << 20;
+
+    // The processor takes the state, which the framework decodes only after its text is checked
+    bool isUsableState (const juce::String& text)
+    {
+        juce::MemoryBlock block;
+        return tuut::isUsableStateText (text.toRawUTF8(), text.getNumBytesAsUTF8()) && block.fromBase64Encoding (text)
+               && TuutomatProcessor().canLoadState (block.getData(), block.getSize());
+    }
 
     bool isPlainXml (const juce::String& text)
     {
@@ -66,7 +75,7 @@ namespace
         if (const auto audioSetup = settings.getValue ("audioSetup"); audioSetup.isNotEmpty() && ! isPlainXml (audioSetup))
             return "its audio setup is not plain XML";
 
-        if (const auto state = settings.getValue ("filterState"); state.isNotEmpty() && ! tuut::isUsableStateText (state.toRawUTF8(), state.getNumBytesAsUTF8()))
+        if (const auto state = settings.getValue ("filterState"); state.isNotEmpty() && ! isUsableState (state))
             return "its saved state cannot be used";
 
         return {};

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Saved state blocks built byte by byte, and the crafted ones that no part of Tuutomat may take.
@@ -34,6 +35,25 @@ namespace stateblocks
         block.append ("", 1);
         writeLength (block, (juce::uint32) text.size());
         return block;
+    }
+
+    // The largest block of a state that sets "gain" to -3 and holds a note of filler characters
+    // which loads, and the one with one character more, which does not
+    template <typename Loads>
+    std::pair<juce::MemoryBlock, juce::MemoryBlock> blocksAtTheSizeLimit (Loads&& loads, char filler = 'x')
+    {
+        const auto blockOf = [filler] (std::size_t length)
+        { return blockWithText (stateText (paramText ("gain", "-3") + "<NOTE text=\"" + std::string (length, filler) + "\"/>")); };
+
+        std::size_t loading = 0, refused = 1 << 17;
+
+        while (refused - loading > 1)
+        {
+            const auto middle = (loading + refused) / 2;
+            (loads (blockOf (middle)) ? loading : refused) = middle;
+        }
+
+        return { blockOf (loading), blockOf (loading + 1) };
     }
 
     struct Named

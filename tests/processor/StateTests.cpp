@@ -448,7 +448,7 @@ namespace
               stateText (gain + note ("\xc2\x80\xdf\xbf\xe0\xa0\x80\xed\x9f\xbf\xee\x80\x80\xef\xbf\xbf"
                                       "\xf0\x90\x80\x80\xf4\x8f\xbf\xbf")) },
             { "nested to the limit", stateText (gain + nestedText (tuut::kMaxXmlDepth - 1)) },
-            { "a block of the largest size", stateText (gain + note (std::string (fillingTheLimit, 'x'))) },
+            { "a block 1 KB below the largest size", stateText (gain + note (std::string (fillingTheLimit - 1024, 'x'))) },
         };
 
         for (const auto& [name, text] : cases)
@@ -459,6 +459,44 @@ namespace
             fresh.setStateInformation (block.getData(), (int) block.getSize());
             EXPECT_EQ (fresh.apvts.getRawParameterValue ("gain")->load(), -3.0f);
             EXPECT_LE (block.getSize(), tuut::kMaxStateBlockSize);
+        }
+    }
+
+    // A state loads only if what it saves loads again, whatever values its parameters take later:
+    // around the largest block that loads, with text that grows when written (a reference for a
+    // character) and text that does not.
+    TEST (StateSizes, WhatLoadsSavesToABlockThatLoads)
+    {
+        const auto loads = [] (const juce::MemoryBlock& block)
+        {
+            TuutomatProcessor processor;
+            processor.setStateInformation (block.getData(), (int) block.getSize());
+            return processor.apvts.getRawParameterValue ("gain")->load() == -3.0f;
+        };
+
+        for (const char filler : { 'x', '\'', '>' })
+        {
+            SCOPED_TRACE (std::string (1, filler));
+            const auto [largest, tooLarge] = stateblocks::blocksAtTheSizeLimit (loads, filler);
+            EXPECT_TRUE (loads (largest));
+            EXPECT_FALSE (loads (tooLarge));
+
+            TuutomatProcessor processor;
+            processor.setStateInformation (largest.getData(), (int) largest.getSize());
+
+            // Every parameter at a value with a long number text
+            for (auto* parameter : processor.getParameters())
+                parameter->setValueNotifyingHost (parameter == processor.apvts.getParameter ("gain") ? parameter->getValue() : 1.0e-7f);
+
+            juce::MemoryBlock saved;
+            processor.getStateInformation (saved);
+            EXPECT_LE (saved.getSize(), tuut::kMaxStateBlockSize);
+            EXPECT_TRUE (loads (saved));
+
+            if (filler == 'x')
+            {
+                EXPECT_GT (largest.getSize(), tuut::kMaxStateBlockSize - 1024);
+            }
         }
     }
 

@@ -91,11 +91,16 @@ namespace
         juce::StringPairArray overOneMegabyte;
         overOneMegabyte.set ("lastStateFile", juce::String::repeatedString ("x", 1 << 20));
 
+        const auto loads = [] (const juce::MemoryBlock& block) { return TuutomatProcessor().canLoadState (block.getData(), block.getSize()); };
+        const auto [largest, tooLarge] = stateblocks::blocksAtTheSizeLimit (loads);
+
         std::vector<SettingsCase> cases {
             { "usable", usable, false, stateAfterLoading (usableState) },
             { "usable, after a byte order mark", withByteOrderMark, false, stateAfterLoading (usableState) },
             { "a state of size -1", settingsWithState ("-1.AAAA"), true, defaults },
             { "a state of 2 GB", settingsWithState ("2000000000.AAAA"), true, defaults },
+            { "a state of the largest size that loads", settingsWithState (largest.toBase64Encoding()), false, stateAfterLoading (largest) },
+            { "a state one byte larger", settingsWithState (tooLarge.toBase64Encoding()), true, defaults },
             { "a self-referencing entity", bytesOf (R"(<?xml version="1.0"?><!DOCTYPE PROPERTIES [<!ENTITY a "x&a;">]>)"
                                                     R"(<PROPERTIES><VALUE name="windowX" val="&a;"/></PROPERTIES>)"), true, defaults },
             { "26000 nested elements", bytesOf ("<PROPERTIES>" + nested), true, defaults },
@@ -288,7 +293,9 @@ namespace
                     EXPECT_FALSE (log.contains ("cannot be used")) << log;
                 }
 
-                EXPECT_EQ (savedState (settingsFolder.getChildFile ("Tuutomat.settings")), c.state);
+                const auto saved = savedState (settingsFolder.getChildFile ("Tuutomat.settings"));
+                EXPECT_EQ (saved, c.state);
+                EXPECT_TRUE (TuutomatProcessor().canLoadState (saved.getData(), saved.getSize())); // at the next start
             }
         }
     }

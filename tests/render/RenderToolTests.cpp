@@ -163,6 +163,35 @@ TEST_F (RenderTool, StateFileSetsTheSound)
     EXPECT_TRUE (file ("over.wav").hasIdenticalContentTo (file ("pressure.wav"))); // --set comes after --state
 }
 
+// The largest state file that loads gives state files that load again; one byte more is refused.
+TEST_F (RenderTool, AStateFileAtTheSizeLimitSavesStatesThatLoad)
+{
+    const TuutomatProcessor processor;
+    const auto loads = [&] (const juce::MemoryBlock& block) { return processor.canLoadState (block.getData(), block.getSize()); };
+    const auto [largest, tooLarge] = stateblocks::blocksAtTheSizeLimit (loads);
+    ASSERT_TRUE (loads (largest) && ! loads (tooLarge));
+    ASSERT_TRUE (file ("largest.state").replaceWithData (largest.getData(), largest.getSize()));
+    ASSERT_TRUE (file ("too-large.state").replaceWithData (tooLarge.getData(), tooLarge.getSize()));
+
+    const auto result = run ({ "--note", "C3", "--hold", "0.1", "--vary", "2", "--quiet", "--state", path ("largest.state"),
+                               "--out", path ("take-%d.wav") });
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+
+    for (const auto* saved : { "take-1.tuutomat", "take-2.tuutomat" })
+    {
+        SCOPED_TRACE (saved);
+        juce::MemoryBlock block;
+        ASSERT_TRUE (file (saved).loadFileAsData (block));
+        EXPECT_TRUE (loads (block));
+        EXPECT_EQ (run ({ "--note", "C3", "--hold", "0.1", "--quiet", "--state", path (saved), "--out", path ("again.wav"), "--force" }).exitCode, 0);
+    }
+
+    const auto refusal = run ({ "--note", "C3", "--state", path ("too-large.state"), "--out", path ("refused.wav") });
+    EXPECT_EQ (refusal.exitCode, 1);
+    EXPECT_EQ (refusal.err, "tuutomat-render: " + path ("too-large.state").quoted ('\'') + " is not a Tuutomat state file\n");
+    EXPECT_FALSE (file ("refused.wav").exists());
+}
+
 TEST_F (RenderTool, KeepsAnExistingFileUnlessForced)
 {
     const auto out = file ("kept.wav");

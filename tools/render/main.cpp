@@ -49,7 +49,7 @@ juce::Result loadState (TuutomatProcessor& processor, const juce::File& file)
     if (stream.getStatus().failed())
         return juce::Result::fail ("cannot read state file " + quoted (file));
 
-    if (tuut::decodeStateBlock (block.getData(), block.getSize()) == nullptr)
+    if (! processor.canLoadState (block.getData(), block.getSize()))
         return juce::Result::fail (quoted (file) + " is not a Tuutomat state file");
 
     processor.setStateInformation (block.getData(), (int) block.getSize());
