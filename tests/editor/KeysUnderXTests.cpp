@@ -20,10 +20,10 @@ namespace
     // A bare X server has no window manager, whose atoms the framework sets on every window.
     int ignoreBadAtoms (Display*, XErrorEvent*) { return 0; }
 
-    // Runs the message loop until the condition holds or five seconds pass.
+    // Runs the message loop until the condition holds or a minute passes.
     bool pumpUntil (const std::function<bool()>& condition)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes (1);
 
         while (! condition() && std::chrono::steady_clock::now() < end)
         {

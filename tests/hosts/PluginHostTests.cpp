@@ -36,15 +36,17 @@ struct Score
     int numSamples = (int) (0.5 * rate);
 };
 
-// Runs the message loop for a while, as a host's event loop would (runDispatchLoopUntil needs
-// modal loops, which the plug-in's build leaves off)
-void pumpMessages (int milliseconds)
+// Runs the message loop, as a host's event loop would, until the condition holds or a minute
+// passes (runDispatchLoopUntil needs modal loops, which the plug-in's build leaves off)
+bool pumpMessagesUntil (const std::function<bool()>& condition)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    const auto end = juce::Time::getMillisecondCounter() + 60000;
 
-    while (juce::Time::getMillisecondCounter() < end)
+    while (! condition() && juce::Time::getMillisecondCounter() < end)
         if (! juce::dispatchNextMessageOnSystemQueue (true))
             juce::Thread::sleep (1);
+
+    return condition();
 }
 
 double rms (const juce::AudioBuffer<float>& buffer)
@@ -121,11 +123,13 @@ protected:
         return output;
     }
 
-    // Parameter changes and state travel through the format's own messages; let them arrive
+    // Parameter changes and state travel through the audio callback and the format's own
+    // messages: a few blocks deliver them, and the messages they leave are handled
     static void settle (juce::AudioPluginInstance& plugin)
     {
         render (plugin, { {}, blockSize * 4 });
-        pumpMessages (50);
+
+        while (juce::dispatchNextMessageOnSystemQueue (true)) {}
     }
 
     bool isLv2() const { return juce::String (GetParam()) == "LV2"; }
@@ -279,11 +283,22 @@ TEST_P (HostedPlugin, RoundTripsItsStateIntoASecondInstance)
     second->setStateInformation (state.getData(), (int) state.getSize());
     settle (*second);
 
-    for (auto* own : reference.getParameters())
+    const auto ids = [this]
     {
-        const auto id = dynamic_cast<juce::RangedAudioParameter*> (own)->getParameterID();
-        EXPECT_NEAR (parameter (*second, id).getValue(), parameter (*first, id).getValue(), 1.0e-3f) << id;
-    }
+        juce::StringArray found;
+
+        for (auto* own : reference.getParameters())
+            found.add (dynamic_cast<juce::RangedAudioParameter*> (own)->getParameterID());
+
+        return found;
+    }();
+    const auto same = [&] (const juce::String& id)
+    { return std::abs (parameter (*second, id).getValue() - parameter (*first, id).getValue()) <= 1.0e-3f; };
+
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return std::all_of (ids.begin(), ids.end(), same); }));
+
+    for (const auto& id : ids)
+        EXPECT_TRUE (same (id)) << id << ": " << parameter (*second, id).getValue() << " for " << parameter (*first, id).getValue();
 
     EXPECT_EQ (parameter (*second, "type").getCurrentValueAsText(), "Feuchter");
     EXPECT_EQ (parameter (*second, "mode").getCurrentValueAsText(), "Einmalig");
@@ -370,15 +385,16 @@ TEST_P (HostedPlugin, OpensAndClosesItsEditorRepeatedly)
 
         editor->setVisible (true);
         editor->addToDesktop (0);
-        pumpMessages (300);
+        ASSERT_NE (editor->getPeer(), nullptr) << "round " << round;
+        const auto window = (unsigned long) editor->getPeer()->getNativeHandle();
+        EXPECT_TRUE (pumpMessagesUntil ([window] { return showsAWindowInside (window); }))
+            << "the plug-in's window did not show, round " << round;
 
-        EXPECT_NE (editor->getPeer(), nullptr);
         EXPECT_GE (editor->getWidth(), 735) << "round " << round;
         EXPECT_GE (editor->getHeight(), 510) << "round " << round;
 
         editor.reset();
-        pumpMessages (50);
-        EXPECT_EQ (plugin->getActiveEditor(), nullptr);
+        EXPECT_TRUE (pumpMessagesUntil ([&plugin] { return plugin->getActiveEditor() == nullptr; })) << "round " << round;
     }
 
     EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), 0);
@@ -407,17 +423,31 @@ TEST_P (HostedLv2, OffersTheFactoryBankAsPresets)
         plugin->setCurrentProgram (program);
         settle (*plugin);
 
-        for (size_t i = 0; i < preset.values.size(); ++i)
-        {
-            const auto& own = *dynamic_cast<juce::RangedAudioParameter*> (reference.getParameters()[(int) i]);
-            const auto shown = parameter (*plugin, own.getParameterID()).getCurrentValueAsText();
+        const auto own = [this] (size_t i) -> const juce::RangedAudioParameter&
+        { return *dynamic_cast<juce::RangedAudioParameter*> (reference.getParameters()[(int) i]); };
+        const auto shown = [&] (size_t i) { return parameter (*plugin, own (i).getParameterID()).getCurrentValueAsText(); };
 
-            // Choices show their names, other parameters their plain values
-            if (auto* choice = dynamic_cast<const juce::AudioParameterChoice*> (&own))
-                EXPECT_EQ (shown, choice->choices[(int) preset.values[i]]) << name << ": " << own.getParameterID();
-            else
-                EXPECT_NEAR (shown.getFloatValue(), preset.values[i], 1.0e-4f) << name << ": " << own.getParameterID();
-        }
+        // Choices show their names, other parameters their plain values
+        const auto shows = [&] (size_t i)
+        {
+            if (auto* choice = dynamic_cast<const juce::AudioParameterChoice*> (&own (i)))
+                return shown (i) == choice->choices[(int) preset.values[i]];
+
+            return std::abs (shown (i).getFloatValue() - preset.values[i]) <= 1.0e-4f;
+        };
+        const auto showsAll = [&]
+        {
+            for (size_t i = 0; i < preset.values.size(); ++i)
+                if (! shows (i))
+                    return false;
+
+            return true;
+        };
+
+        EXPECT_TRUE (pumpMessagesUntil (showsAll)) << name;
+
+        for (size_t i = 0; i < preset.values.size(); ++i)
+            EXPECT_TRUE (shows (i)) << name << ": " << own (i).getParameterID() << " shows " << shown (i);
     }
 }
 

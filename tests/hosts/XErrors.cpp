@@ -7,14 +7,6 @@
 
 namespace
 {
-std::atomic<int> errors { 0 };
-
-int countError (Display*, XErrorEvent*)
-{
-    ++errors;
-    return 0;
-}
-
 // Sets the display up as a desktop has it before any plug-in starts: Xlib ready for threads (the
 // plug-in talks to the display from its own threads too), and the atoms of the window-manager
 // protocols created, as a window manager does. JUCE asks for most of those only if they exist,
@@ -44,6 +36,17 @@ struct DesktopLikeDisplay
 };
 
 const DesktopLikeDisplay desktop;
+
+std::atomic<int> errors { 0 };
+
+// The tests' own look at windows that may just have gone is no fault of the plug-in's
+int countError (Display* display, XErrorEvent*)
+{
+    if (display != desktop.display)
+        ++errors;
+
+    return 0;
+}
 } // namespace
 
 void countXErrors()
@@ -54,4 +57,37 @@ void countXErrors()
 int xErrorCount()
 {
     return errors;
+}
+
+namespace
+{
+bool isViewable (Display* display, Window window)
+{
+    XWindowAttributes attributes {};
+    return XGetWindowAttributes (display, window, &attributes) != 0 && attributes.map_state == IsViewable;
+}
+
+bool hasViewableChild (Display* display, Window window)
+{
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+
+    if (XQueryTree (display, window, &root, &parent, &children, &count) == 0)
+        return false;
+
+    auto found = false;
+
+    for (unsigned int i = 0; i < count && ! found; ++i)
+        found = isViewable (display, children[i]) || hasViewableChild (display, children[i]);
+
+    if (children != nullptr)
+        XFree (children);
+
+    return found;
+}
+} // namespace
+
+bool showsAWindowInside (unsigned long window)
+{
+    return desktop.display != nullptr && isViewable (desktop.display, window) && hasViewableChild (desktop.display, window);
 }

@@ -4,6 +4,7 @@
 # generic interface (so the script runs under xvfb-run).
 # Usage: lv2-tools.sh FOLDER_WITH_TUUTOMAT.LV2 MAKER_EMAIL
 set -euo pipefail
+. "$(dirname "$0")/../within.sh"
 # sordi writes non-ASCII letters as \u escapes, which echo -e decodes only in a UTF-8 locale
 export LC_ALL=C.UTF-8
 
@@ -15,18 +16,18 @@ export LV2_PATH=$folder:/usr/lib/lv2
 
 work=$(mktemp -d)
 pids=()
+all_ended()
+{
+    local pid
+    for pid in "${pids[@]}"; do ! kill -0 "$pid" 2>/dev/null || return 1; done
+}
 cleanup()
 {
     exec 3>&- 2>/dev/null || true   # jalv's input ends, so that it is not left reading it
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
 
     # What of JACK's programs has not ended on TERM a few seconds later is killed
-    for _ in $(seq 50); do
-        local running=
-        for pid in "${pids[@]}"; do kill -0 "$pid" 2>/dev/null && running=yes; done
-        [ -n "$running" ] || break
-        sleep 0.1
-    done
+    within 5 all_ended || true
     for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
 
     wait 2>/dev/null || true
@@ -149,14 +150,21 @@ check "lv2_validate finds nothing but the choices' lv2:enumeration" test -z "$un
 export JACK_NO_AUDIO_RESERVATION=1
 export JACK_NO_START_SERVER=1
 
-wait_for_port() # PORT
+has_port() { jack_lsp 2>/dev/null | grep -qx "$1"; }
+wait_for_port() { within 60 has_port "$1"; } # PORT
+
+# Whether the server PID listens under the server's name: another test's server of the name
+# answers too, and a second server of a name that is in use ends
+serves() # PID
 {
-    for _ in $(seq 100); do
-        jack_lsp 2>/dev/null | grep -qx "$1" && return 0
-        sleep 0.1
+    local inode
+    for inode in $(awk -v path="/dev/shm/jack_${JACK_DEFAULT_SERVER}_$(id -u)_0" \
+                       '$NF == path && $4 == "00010000" { print $7 }' /proc/net/unix); do
+        ls -l "/proc/$1/fd" 2>/dev/null | grep -qF "socket:[$inode]" && return 0
     done
     return 1
 }
+serves_or_ended() { serves "$1" || ! kill -0 "$1" 2>/dev/null; } # PID
 
 # JACK keeps at most eight servers in its registry in /dev/shm, and frees the slot of a server
 # that died without cleaning up only for a server of the same name: so the name is one of
@@ -168,8 +176,7 @@ start_jack_server()
         export JACK_DEFAULT_SERVER=tuutomat-test-$number
         jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 > "$work/jackd.log" 2>&1 &
         pid=$!
-        # Another test's server of this name answers too: ours must still live after it
-        if wait_for_port system:playback_1 && sleep 0.5 && kill -0 "$pid" 2>/dev/null; then
+        if within 60 serves_or_ended "$pid" && serves "$pid" && wait_for_port system:playback_1; then
             pids+=("$pid")
             return 0
         fi
@@ -189,14 +196,7 @@ pids+=($!)
 check "jalv runs the plug-in" wait_for_port tuutomat:in
 
 # jalv lists the bundle's presets by name and loads one
-wait_for_line() # TEXT FILE
-{
-    for _ in $(seq 100); do
-        grep -qF "$1" "$2" && return 0
-        sleep 0.1
-    done
-    return 1
-}
+wait_for_line() { within 60 grep -qF "$1" "$2"; } # TEXT FILE
 echo presets >&3
 check "jalv lists the factory presets" wait_for_line "(Nasser Lappen)" "$work/jalv.log"
 
@@ -234,6 +234,8 @@ announced() # LOG
         END { for (id in value) print id, value[id] }' "$1" | sort
 }
 
+has_twelve() { [ "$(announced "$1" | wc -l)" -ge 12 ]; } # LOG
+
 # Runs jalv with its generic interface until twelve values have come (at most 60 s), then ends it
 announced_by_jalv() # NAME JALV-OPTIONS...
 {
@@ -241,10 +243,7 @@ announced_by_jalv() # NAME JALV-OPTIONS...
     shift
     stdbuf -oL jalv.gtk3 -g -d -n tuutomat-values "$@" "$uri" > "$log" 2>&1 &
     local pid=$!
-    for _ in $(seq 600); do
-        [ "$(announced "$log" | wc -l)" -ge 12 ] && break
-        sleep 0.1
-    done
+    within 60 has_twelve "$log" || true
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
     announced "$log"

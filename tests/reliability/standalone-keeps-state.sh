@@ -6,6 +6,7 @@
 # also opens at the window size it ended with, within the editor's limits.
 # Usage: standalone-keeps-state.sh STANDALONE-APP   (needs an X display: run it under xvfb-run)
 set -euo pipefail
+. "$(dirname "$0")/../within.sh"
 app=$1
 home=$(mktemp -d)
 pid=
@@ -13,31 +14,39 @@ trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$home"' EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+found() { window=$(xdotool search --all --pid "$pid" --onlyvisible --name Tuutomat 2>/dev/null | head -1) && [ -n "$window" ]; }
+holdsTheEditor() { eval "$(xdotool getwindowgeometry --shell "$window")" && [ "$WIDTH" -ge 980 ]; }
+
 start()
 {
     HOME=$home "$app" >"$home/app.log" 2>&1 &
     pid=$!
-    for _ in $(seq 100); do
-        window=$(xdotool search --all --pid "$pid" --onlyvisible --name Tuutomat 2>/dev/null | head -1) && [ -n "$window" ] && break
-        sleep 0.1
-    done
-    [ -n "$window" ] || fail "no window appeared"
+    within 120 found || fail "no window appeared"
     # Slow builds (the sanitizer trees) take a while to lay the editor out in the window
-    for _ in $(seq 100); do
-        eval "$(xdotool getwindowgeometry --shell "$window")"
-        [ "$WIDTH" -ge 980 ] && break
-        sleep 0.1
-    done
-    sleep 3
+    within 120 holdsTheEditor || fail "the window did not take the editor's size"
     # The editor (980 x 680) sits at the bottom of the window, inside equal side and bottom borders.
     border=$(( (WIDTH - 980) / 2 ))
     left=$(( X + border )) top=$(( Y + HEIGHT - border - 680 ))
 }
 
-# A point of the editor's design, which shows at its design size.
-# Clicked twice, a second apart, in case a busy machine drops the first click; setting the same
-# value again changes nothing.
-click() { for _ in 1 2; do xdotool mousemove $(( left + $1 )) $(( top + $2 )) click 1; sleep 1; done; }
+# The colour on the screen at a point of the editor's design, which shows at its design size
+pixel() { import -window root -crop "1x1+$(( left + $1 ))+$(( top + $2 ))" +repage -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}' | head -n 1; }
+
+# "Feuchter" shows selected: filled like the selected "Halten" above it
+showsFeuchter() { [ "$(pixel 875 47)" = "$(pixel 585 14)" ]; }
+
+# Clicks "Feuchter" until it shows selected, so that the app has taken the click before it ends;
+# the pointer then leaves it, which hovering tints. Clicking it again changes nothing.
+clickFeuchter()
+{
+    for _ in $(seq 12); do
+        xdotool mousemove $(( left + 914 )) $(( top + 56 )) click 1 mousemove $(( left + 300 )) $(( top + 110 ))
+        within 10 showsFeuchter && return 0
+    done
+    fail "the click on \"Feuchter\" does not show"
+}
+
+ended() { ! kill -0 "$pid" 2>/dev/null; }
 
 finish()
 {
@@ -46,8 +55,7 @@ finish()
         SIGINT) kill -INT "$pid" ;;
         SIGTERM) kill -TERM "$pid" ;;
     esac
-    for _ in $(seq 600); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -0 "$pid" 2>/dev/null && fail "$1 did not end the app"
+    within 60 ended || fail "$1 did not end the app"
     wait "$pid" || true
     pid=
 }
@@ -68,7 +76,7 @@ untouched=$(savedState)
 
 for ending in close SIGINT SIGTERM; do
     rm -rf "$home/.config"
-    start; click 914 56; finish "$ending"
+    start; clickFeuchter; finish "$ending"
     first=$(savedState)
     start; finish "$ending"
     second=$(savedState)
@@ -81,21 +89,33 @@ done
 
 rm -rf "$home/.config"
 start
-# The app answers by fitting the window to the editor's aspect ratio, which 1300 x 940 is not.
+decoration=$(( WIDTH - 980 ))x$(( HEIGHT - 680 ))
+# The app answers by fitting the window to the editor's aspect ratio, which 1300 x 940 is not,
+# and records the editor's new size in its settings file a few seconds later
 xdotool windowsize "$window" 1300 940
-for _ in $(seq 100); do [ "$(windowSize)" != 1300x940 ] && break; sleep 0.1; done
-sleep 1
+recorded()
+{
+    local width height
+    width=$(savedValue editorWidth 2>/dev/null) height=$(savedValue editorHeight 2>/dev/null) || return 1
+    [ -n "$width" ] && [ "$width" -gt 980 ] || return 1
+    [ "$(windowSize)" = "$(( width + ${decoration%x*} ))x$(( height + ${decoration#*x} ))" ]
+}
+within 120 recorded || fail "no new size recorded for the window resized to 1300x940: $(windowSize)"
 resized=$(windowSize)
 finish SIGTERM
 start
-[ "$(windowSize)" = "$resized" ] || fail "opened at $(windowSize), not at the $resized it ended with"
+opensResized() { [ "$(windowSize)" = "$resized" ]; }
+within 120 opensResized || fail "opened at $(windowSize), not at the $resized it ended with"
 finish SIGTERM
 echo "window size kept: $resized"
 
 # A size beyond the limits, as an edited or foreign file may hold, opens within them.
 sed -i -e 's/name="editorWidth" val="[0-9]*"/name="editorWidth" val="99999"/' \
        -e 's/name="editorHeight" val="[0-9]*"/name="editorHeight" val="5"/' "$home/.config/Tuutomat.settings"
-start; finish SIGTERM
+start
+correctedSize() { [ "$(savedValue editorWidth)" != 99999 ]; }
+within 120 correctedSize || fail "the app recorded no size in place of the oversized one"
+finish SIGTERM
 width=$(savedValue editorWidth) height=$(savedValue editorHeight)
 [ "$width" -ge 735 ] && [ "$width" -le 1960 ] && [ $(( width * 680 - height * 980 )) -le 980 ] && [ $(( height * 980 - width * 680 )) -le 980 ] \
     || fail "an oversized size in the file opened at ${width}x$height"
