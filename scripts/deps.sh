@@ -8,7 +8,7 @@ packages=(
     juce-modules-source libgtest-dev libgmock-dev libbenchmark-dev
     libasound2-dev libjack-jackd2-dev lv2-dev liblilv-dev
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
-    libfreetype-dev libfontconfig1-dev
+    libfreetype-dev libfontconfig1-dev libflac-dev libvorbis-dev libebur128-dev
     xvfb xauth xdotool imagemagick sox
     lilv-utils sordi jalv jackd2 desktop-file-utils dpkg-dev file
     help2man lintian iproute2

@@ -86,7 +86,7 @@ TEST_F (RenderOutput, RefusesToReplaceAnythingButARegularFile)
         { "a link to a FIFO", [] (auto& t) { return mkfifo (t.path ("fifo").toRawUTF8(), 0644) == 0
                                                            && symlink ("fifo", t.path ("out").toRawUTF8()) == 0; },
           { "--out", "out", "--force" }, "it is a FIFO" },
-        { "the MIDI file", {}, { "--out", "song.mid", "--force" }, "it is the input file" },
+        { "the MIDI file", {}, { "--out", "song.mid", "--format", "wav", "--force" }, "it is the input file" },
         { "a hard link of the MIDI file", [] (auto& t) { return link (t.song.toRawUTF8(), t.path ("out").toRawUTF8()) == 0; },
           { "--out", "out", "--force" }, "it is the input file" },
         { "a link to the MIDI file", [] (auto& t) { return symlink ("song.mid", t.path ("out").toRawUTF8()) == 0; },
@@ -120,7 +120,7 @@ TEST_F (RenderOutput, RefusesToReplaceAnythingButARegularFile)
         juce::StringArray arguments { "--midi", song, "--tail", "0" };
 
         for (const auto& argument : refused.arguments)
-            arguments.add (argument.startsWith ("--") ? argument : path (argument));
+            arguments.add (argument.startsWith ("--") || argument == "wav" ? argument : path (argument));
 
         const auto result = run (arguments);
 

@@ -1,5 +1,7 @@
 #include "RenderTool.h"
 
+#include <tools/render/Codecs.h>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -242,7 +244,10 @@ Wav RenderTool::render (const juce::String& name, juce::StringArray arguments, c
 Wav RenderTool::read (const juce::File& wavFile)
 {
     Wav wav;
-    juce::WavAudioFormat format;
+    juce::WavAudioFormat wavFormat;
+    const auto flac = render::createFlacFormat();
+    const auto ogg = render::createOggVorbisFormat();
+    auto& format = wavFile.hasFileExtension ("flac") ? *flac : wavFile.hasFileExtension ("ogg") ? *ogg : (juce::AudioFormat&) wavFormat;
     auto stream = wavFile.createInputStream(); // the format's reader takes no null stream
     std::unique_ptr<juce::AudioFormatReader> reader (stream != nullptr ? format.createReaderFor (stream.release(), true)
                                                                        : nullptr);

@@ -75,6 +75,7 @@ public:
     // fails the test and gives a Wav without channels
     Wav render (const juce::String& name, juce::StringArray arguments = {}, const juce::String& midi = {}) const;
 
+    // A WAV file, or a FLAC or Ogg Vorbis file by its extension
     static Wav read (const juce::File& wavFile);
 
     juce::File dir;

@@ -97,6 +97,43 @@ TEST_F (RenderTool, WritesTheRequestedFormat)
             ASSERT_NEAR (coarse.samples.getSample (channel, i), fine.samples.getSample (channel, i), 1.5 / 32768.0);
 }
 
+// FLAC holds the samples of a 24-bit WAV file exactly, Ogg Vorbis close to them; sox reads both
+TEST_F (RenderTool, WritesFlacAndOggVorbisByTheirExtensionOrAsTold)
+{
+    const auto wav = render ("song.wav", { "--tail", "0.5" });
+    render ("song.flac", { "--tail", "0.5" });
+    render ("song.ogg", { "--tail", "0.5", "--quality", "3" });
+    render ("again.ogg", { "--tail", "0.5", "--quality", "3" });
+    const auto told = run ({ "--midi", song, "--out", path ("flac.data"), "--tail", "0.5", "--format", "FLAC" });
+    EXPECT_EQ (told.exitCode, 0) << told.err;
+
+    const auto soxSays = [this] (const char* option, const juce::String& name)
+    {
+        const auto result = run ({ option, path (name) }, "soxi");
+        EXPECT_EQ (result.exitCode, 0) << result.err;
+        return result.out.trim();
+    };
+
+    for (const auto* name : { "song.flac", "song.ogg", "flac.data" })
+    {
+        EXPECT_EQ (soxSays ("-s", name), juce::String (wav.samples.getNumSamples())) << name;
+        EXPECT_EQ (soxSays ("-r", name), "48000") << name;
+        EXPECT_EQ (soxSays ("-c", name), "2") << name;
+    }
+
+    EXPECT_EQ (soxSays ("-t", "song.flac"), "flac");
+    EXPECT_EQ (soxSays ("-t", "flac.data"), "flac");
+    EXPECT_EQ (soxSays ("-t", "song.ogg"), "vorbis");
+    EXPECT_EQ (soxSays ("-b", "song.flac"), "24");
+    EXPECT_TRUE (file ("song.ogg").hasIdenticalContentTo (file ("again.ogg")));
+
+    const auto flac = read (file ("song.flac"));
+    const auto ogg = read (file ("song.ogg"));
+    EXPECT_TRUE (sameSamples (wav, flac));
+    ASSERT_EQ (ogg.samples.getNumSamples(), wav.samples.getNumSamples());
+    EXPECT_NEAR (ogg.rms (0.5, 4.0), wav.rms (0.5, 4.0), 0.05 * wav.rms (0.5, 4.0));
+}
+
 TEST_F (RenderTool, WithoutTailRendersUntilTheOutputIsSilent)
 {
     const auto wav = render ("tail.wav");
@@ -244,6 +281,11 @@ TEST_F (RenderTool, BadInputGetsOneLineAndAFailure)
         { { "--midi", song, "--out", path ("nowhere/out.wav") }, "cannot write" },
         { { "--midi", song, "--out", path ("folder") }, "cannot write" },
         { { "--midi", song, "--out", out, "--bits", "8" }, "--bits" },
+        { { "--midi", song, "--out", path ("out.mp3") }, "cannot tell the format from '.mp3'" },
+        { { "--midi", song, "--out", out, "--format", "mp3" }, "--format needs wav, flac or ogg" },
+        { { "--midi", song, "--out", out, "--quality", "5" }, "--quality goes with Ogg Vorbis" },
+        { { "--midi", song, "--out", path ("out.ogg"), "--quality", "11" }, "--quality needs" },
+        { { "--midi", song, "--out", path ("out.flac"), "--bits", "32" }, "FLAC takes --bits 16 or 24" },
         { { "--midi", song, "--out", out, "--rate", "fast" }, "--rate" },
         { { "--midi", song, "--out", out, "--block", "0" }, "--block" },
         { { "--midi", song, "--out", out, "--tail", "-1" }, "--tail" },

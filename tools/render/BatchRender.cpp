@@ -88,7 +88,7 @@ namespace
 
         Progress silent (false);
 
-        if (const auto result = renderWavFile (*item.processor, item.score, options, wav, silent); result.failed())
+        if (const auto result = renderAudioFile (*item.processor, item.score, options, wav, silent); result.failed())
             return result;
 
         return item.stateFile == juce::File() ? juce::Result::ok()

@@ -52,6 +52,25 @@ namespace
         return seed;
     }
 
+    // --format, or else the output's extension, and what goes with the format
+    juce::Result readFormat (RenderOptions& options)
+    {
+        if (! options.format.has_value())
+            options.format = audioFileFormatOf (options.outFile);
+
+        if (! options.format.has_value())
+            return juce::Result::fail ("cannot tell the format from " + options.outFile.getFileExtension().quoted ('\'')
+                                       + ": name the file .wav, .flac or .ogg, or give --format");
+
+        if (options.oggQuality.has_value() && *options.format != AudioFileFormat::ogg)
+            return juce::Result::fail ("--quality goes with Ogg Vorbis (.ogg)");
+
+        if (options.bitsPerSample == 32 && *options.format == AudioFileFormat::flac)
+            return juce::Result::fail ("FLAC takes --bits 16 or 24");
+
+        return juce::Result::ok();
+    }
+
     // With --vary: --around names the sound to vary around, as a preset or a state file would
     juce::Result readAround (RenderOptions& options)
     {
@@ -120,6 +139,12 @@ namespace
             { "--state", file (options.stateFile) },
             { "--rate", wholeNumber ("--rate", 8000, 384000, "a whole number of hertz from 8000 to 384000", options.sampleRate) },
             { "--block", wholeNumber ("--block", 1, 65536, "a whole number of samples from 1 to 65536", options.blockSize) },
+            { "--format", [&options, needs] (const juce::String& value)
+              {
+                  options.format = audioFileFormatNamed (value);
+                  return options.format.has_value() ? juce::Result::ok() : needs ("--format", "wav, flac or ogg", value);
+              } },
+            { "--quality", wholeNumber ("--quality", 0, 10, "an Ogg Vorbis quality from 0 to 10", options.oggQuality) },
             { "--bits", [&options, needs] (const juce::String& value)
               {
                   const auto bits = tuut::readWholeNumber (value, 16, 32);
@@ -277,6 +302,9 @@ juce::Result parseRenderOptions (const juce::StringArray& arguments, RenderOptio
     if (options.outFile == juce::File())
         return juce::Result::fail ("no output file given: use --out FILE (see --help)");
 
+    if (const auto result = readFormat (options); result.failed())
+        return result;
+
     if (options.variations == 0)
     {
         if (options.seed.has_value() || options.jobs > 0 || options.noStateFiles || options.around.isNotEmpty())
@@ -323,7 +351,8 @@ juce::String helpText (const juce::AudioProcessor& processor)
            "       tuutomat-render --list-presets\n"
            "\n"
            "Renders a Standard MIDI File (type 0 or 1), or one note, through the Tuutomat instrument into a\n"
-           "WAV file, or into N variations of the sound. The same input always gives the same file.\n"
+           "WAV, FLAC or Ogg Vorbis file, or into N variations of the sound. The same input always gives the\n"
+           "same file.\n"
            "\n"
            "Options:\n"
            "  --midi FILE       the MIDI file to render (at most "
@@ -334,12 +363,16 @@ juce::String helpText (const juce::AudioProcessor& processor)
            "  --hold SECONDS    how long the note's key is held, 0 to "
            + juce::String (maxHoldSeconds) + " s (default: its \"length\" setting,\n"
            "                    so \"Einmalig\" plays its full length and an endless note sounds for 8 s)\n"
-           "  --out FILE        the WAV file to write (required): a new or a regular file, never one of\n"
-           "                    the inputs; a link is followed to its file. Devices, FIFOs and folders\n"
-           "                    are refused. Written completely or not at all.\n"
+           "  --out FILE        the file to write (required), in the format its extension names: .wav\n"
+           "                    (or none), .flac or .ogg. A new or a regular file, never one of the\n"
+           "                    inputs; a link is followed to its file. Devices, FIFOs and folders are\n"
+           "                    refused. Written completely or not at all.\n"
+           "  --format F        wav, flac or ogg, whatever the extension\n"
+           "  --quality Q       the Ogg Vorbis quality, 0 to 10 (default "
+           + juce::String (defaultOggQuality) + ", about 160 kbit/s)\n"
            "  --rate HZ         sample rate (default 48000)\n"
            "  --block SAMPLES   processing block size (default 256)\n"
-           "  --bits 16|24|32   sample format, 32 is floating point (default 24)\n"
+           "  --bits 16|24|32   sample format of WAV and FLAC, 32 is floating point and WAV only (default 24)\n"
            "  --tail SECONDS    time rendered after the last MIDI event (default: until the output has\n"
            "                    been silent for "
            + juce::String (silenceSeconds) + " s, at most " + juce::String (maxTailSeconds) + " s)\n"
@@ -356,7 +389,7 @@ juce::String helpText (const juce::AudioProcessor& processor)
            + parameters
            + "  --vary N          render N variations (1 to " + juce::String (maxVariations) + "); --out is then a pattern whose\n"
              "                    file name has one number field (%d, or %03d for 001), as in pups-%03d.wav,\n"
-             "                    numbered from 1. Beside each WAV file goes the state file that made it\n"
+             "                    numbered from 1. Beside each sound file goes the state file that made it\n"
              "                    (pups-007.tuutomat), which the app's \"Load a saved state...\" and --state\n"
              "                    bring back exactly. Every setting but \"gain\" and those given with --set is\n"
              "                    drawn at random from:\n"
@@ -378,7 +411,7 @@ juce::String helpText (const juce::AudioProcessor& processor)
              "\n"
              "Examples:\n"
              "  tuutomat-render --midi song.mid --out song.wav --set type=Knatterer --set \"gain=-6 dB\"\n"
-             "  tuutomat-render --note C3 --preset Quietscher --out quietscher.wav\n"
+             "  tuutomat-render --note C3 --preset Quietscher --out quietscher.ogg --quality 6\n"
              "  tuutomat-render --note C3 --vary 100 --seed 7 --out pups-%03d.wav\n"
              "  tuutomat-render --note C3 --vary 20 --around Tuba --spread 0.1 --out tuba-%02d.wav\n";
 }

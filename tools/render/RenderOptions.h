@@ -1,5 +1,7 @@
 #pragma once
 
+#include <tools/render/AudioFile.h>
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cstdint>
@@ -13,6 +15,7 @@ constexpr double maxHoldSeconds = 600.0;
 constexpr int maxVariations = 100000;
 constexpr int maxJobs = 256;
 constexpr double defaultSpread = 0.2;
+constexpr int defaultOggQuality = 5;
 
 // What the command line asks for
 struct RenderOptions
@@ -33,6 +36,8 @@ struct RenderOptions
     double sampleRate = 48000.0;
     int blockSize = 256;
     int bitsPerSample = 24;                                        // 32 writes floating point
+    std::optional<AudioFileFormat> format;                         // --format, or once parsed the --out file's
+    std::optional<int> oggQuality;                                 // --quality; none: defaultOggQuality
     std::optional<double> tailSeconds;                             // none: until the output is silent
     double maxSeconds = 3600.0;                                    // the longest render allowed
     std::vector<std::pair<juce::String, juce::String>> settings;   // --set ID=VALUE, in order

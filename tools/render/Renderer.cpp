@@ -1,8 +1,9 @@
 #include <tools/render/Renderer.h>
-#include <tools/render/WavFile.h>
+#include <tools/render/AudioFile.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace render
 {
@@ -62,6 +63,93 @@ namespace
         const juce::int64 needed;
         juce::int64 run = 0;
     };
+
+    // Takes each block's first numSamples samples; false when they cannot be written
+    using SampleSink = std::function<bool (const juce::AudioBuffer<float>& block, int numSamples)>;
+
+    juce::Result renderBlocks (juce::AudioProcessor& processor,
+                               const Score& score,
+                               const RenderOptions& options,
+                               const SampleSink& sink,
+                               Progress& progress)
+    {
+        if (const auto result = checkLength (score, options); result.failed())
+            return result;
+
+        const auto rate = options.sampleRate;
+        const auto blockSize = options.blockSize;
+        const auto numChannels = std::max (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels());
+
+        const auto eventsEnd = toSamples (score.endSeconds, rate);
+        const auto untilSilent = ! options.tailSeconds.has_value();
+        const auto end = eventsEnd + toSamples (options.tailSeconds.value_or (maxTailSeconds), rate);
+        const auto knownSeconds = untilSilent ? 0.0 : (double) end / rate;
+        SilenceWatch silence (toSamples (silenceSeconds, rate));
+
+        processor.setNonRealtime (true);
+        processor.setRateAndBufferSizeDetails (rate, blockSize);
+        processor.prepareToPlay (rate, blockSize);
+
+        juce::AudioBuffer<float> buffer (numChannels, blockSize);
+        juce::MidiBuffer midi;
+        midi.ensureSize (4096);
+
+        auto nextEvent = 0;
+        auto result = juce::Result::ok();
+
+        for (juce::int64 position = 0; position < end;)
+        {
+            const auto numSamples = (int) std::min<juce::int64> (blockSize, end - position);
+
+            midi.clear();
+
+            for (; nextEvent < score.events.getNumEvents(); ++nextEvent)
+            {
+                const auto& message = score.events.getEventPointer (nextEvent)->message;
+                const auto sample = toSamples (message.getTimeStamp(), rate);
+
+                if (sample >= position + numSamples)
+                    break;
+
+                if (! message.isMetaEvent())
+                    midi.addEvent (message, (int) (sample - position));
+            }
+
+            buffer.setSize (numChannels, numSamples, false, false, true);
+            buffer.clear();
+            processor.processBlock (buffer, midi);
+
+            auto numToWrite = numSamples;
+            auto silent = false;
+
+            if (untilSilent && position + numSamples > eventsEnd)
+            {
+                const auto firstAfterEvents = (int) std::max<juce::int64> (0, eventsEnd - position);
+
+                if (const auto silentEnd = silence.findEnd (buffer, firstAfterEvents, numSamples); silentEnd >= 0)
+                {
+                    numToWrite = silentEnd;
+                    silent = true;
+                }
+            }
+
+            if (! sink (buffer, numToWrite))
+            {
+                result = juce::Result::fail ("cannot write the output file (is the disk full?)");
+                break;
+            }
+
+            position += numToWrite;
+            progress.update ((double) position / rate, knownSeconds);
+
+            if (silent)
+                break;
+        }
+
+        processor.releaseResources();
+        progress.finish();
+        return result;
+    }
 } // namespace
 
 juce::Result renderScore (juce::AudioProcessor& processor,
@@ -70,98 +158,32 @@ juce::Result renderScore (juce::AudioProcessor& processor,
                           juce::AudioFormatWriter& writer,
                           Progress& progress)
 {
-    if (const auto result = checkLength (score, options); result.failed())
-        return result;
-
-    const auto rate = options.sampleRate;
-    const auto blockSize = options.blockSize;
-    const auto numChannels = std::max (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels());
-
-    const auto eventsEnd = toSamples (score.endSeconds, rate);
-    const auto untilSilent = ! options.tailSeconds.has_value();
-    const auto end = eventsEnd + toSamples (options.tailSeconds.value_or (maxTailSeconds), rate);
-    const auto knownSeconds = untilSilent ? 0.0 : (double) end / rate;
-    SilenceWatch silence (toSamples (silenceSeconds, rate));
-
-    processor.setNonRealtime (true);
-    processor.setRateAndBufferSizeDetails (rate, blockSize);
-    processor.prepareToPlay (rate, blockSize);
-
-    juce::AudioBuffer<float> buffer (numChannels, blockSize);
-    juce::MidiBuffer midi;
-    midi.ensureSize (4096);
-
-    auto nextEvent = 0;
-    auto result = juce::Result::ok();
-
-    for (juce::int64 position = 0; position < end;)
+    return renderBlocks (processor, score, options, [&writer] (const auto& block, int numSamples)
     {
-        const auto numSamples = (int) std::min<juce::int64> (blockSize, end - position);
-
-        midi.clear();
-
-        for (; nextEvent < score.events.getNumEvents(); ++nextEvent)
-        {
-            const auto& message = score.events.getEventPointer (nextEvent)->message;
-            const auto sample = toSamples (message.getTimeStamp(), rate);
-
-            if (sample >= position + numSamples)
-                break;
-
-            if (! message.isMetaEvent())
-                midi.addEvent (message, (int) (sample - position));
-        }
-
-        buffer.setSize (numChannels, numSamples, false, false, true);
-        buffer.clear();
-        processor.processBlock (buffer, midi);
-
-        auto numToWrite = numSamples;
-        auto silent = false;
-
-        if (untilSilent && position + numSamples > eventsEnd)
-        {
-            const auto firstAfterEvents = (int) std::max<juce::int64> (0, eventsEnd - position);
-
-            if (const auto silentEnd = silence.findEnd (buffer, firstAfterEvents, numSamples); silentEnd >= 0)
-            {
-                numToWrite = silentEnd;
-                silent = true;
-            }
-        }
-
-        if (! writer.writeFromAudioSampleBuffer (buffer, 0, numToWrite))
-        {
-            result = juce::Result::fail ("cannot write the output file (is the disk full?)");
-            break;
-        }
-
-        position += numToWrite;
-        progress.update ((double) position / rate, knownSeconds);
-
-        if (silent)
-            break;
-    }
-
-    processor.releaseResources();
-    progress.finish();
-    return result;
+        return writer.writeFromAudioSampleBuffer (block, 0, numSamples);
+    }, progress);
 }
 
-juce::Result renderWavFile (juce::AudioProcessor& processor,
-                            const Score& score,
-                            const RenderOptions& options,
-                            OutputFile& output,
-                            Progress& progress)
+juce::Result renderAudioFile (juce::AudioProcessor& processor,
+                              const Score& score,
+                              const RenderOptions& options,
+                              OutputFile& output,
+                              Progress& progress)
 {
-    auto writer = createWavWriter (output, options.sampleRate, processor.getTotalNumOutputChannels(), options.bitsPerSample);
+    const auto format = options.format.value_or (AudioFileFormat::wav);
+    const AudioFileSettings settings { format, options.sampleRate, processor.getTotalNumOutputChannels(),
+                                       options.bitsPerSample, options.oggQuality.value_or (defaultOggQuality) };
+    auto writer = AudioFileWriter::create (output, settings);
 
     if (writer == nullptr)
-        return juce::Result::fail ("cannot write " + output.getDestination().getFullPathName().quoted ('\'') + " as WAV");
+        return juce::Result::fail ("cannot write " + output.getDestination().getFullPathName().quoted ('\'') + " as "
+                                   + describe (format) + " at " + juce::String (options.sampleRate) + " Hz");
 
-    if (const auto result = renderScore (processor, score, options, *writer, progress); result.failed())
+    const auto write = [&writer] (const auto& block, int numSamples) { return writer->write (block, numSamples); };
+
+    if (const auto result = renderBlocks (processor, score, options, write, progress); result.failed())
         return output.getWriteStatus().failed() ? output.getWriteStatus() : result;
 
-    return finishWav (std::move (writer), output);
+    return writer->finish();
 }
 } // namespace render

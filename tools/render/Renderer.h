@@ -29,8 +29,8 @@ juce::Result renderScore (juce::AudioProcessor& processor,
                           juce::AudioFormatWriter& writer,
                           Progress& progress);
 
-// Renders the score into the output file as WAV and commits the file
-juce::Result renderWavFile (juce::AudioProcessor& processor,
+// Renders the score into the output file in options.format and commits the file
+juce::Result renderAudioFile (juce::AudioProcessor& processor,
                             const Score& score,
                             const RenderOptions& options,
                             OutputFile& output,

@@ -67,7 +67,7 @@ namespace
             const auto target = targetOf (options, pattern, number);
 
             if (target.wav == target.state)
-                return juce::Result::fail ("the output pattern names the state files themselves; give the WAV files another extension");
+                return juce::Result::fail ("the output pattern names the state files themselves; give the sound files another extension");
 
             for (const auto& file : { target.wav, target.state })
                 if (file != juce::File() && file.exists() && ! options.force)

@@ -128,7 +128,7 @@ juce::Result renderOne (TuutomatProcessor& processor, const render::RenderOption
     if (result.wasOk())
     {
         render::Progress progress (! options.quiet);
-        result = render::renderWavFile (processor, score, options, output, progress);
+        result = render::renderAudioFile (processor, score, options, output, progress);
     }
 
     return result;
