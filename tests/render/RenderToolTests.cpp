@@ -210,7 +210,7 @@ TEST_F (RenderTool, AStateFileAtTheSizeLimitSavesStatesThatLoad)
     ASSERT_TRUE (file ("largest.state").replaceWithData (largest.getData(), largest.getSize()));
     ASSERT_TRUE (file ("too-large.state").replaceWithData (tooLarge.getData(), tooLarge.getSize()));
 
-    const auto result = run ({ "--note", "C3", "--hold", "0.1", "--vary", "2", "--quiet", "--state", path ("largest.state"),
+    const auto result = run ({ "--note", "C3", "--hold", "0.1", "--vary", "2", "--quiet", "--around", path ("largest.state"),
                                "--out", path ("take-%d.wav") });
     ASSERT_EQ (result.exitCode, 0) << result.err;
 
