@@ -4,24 +4,11 @@
 #include <processor/StateBlock.h>
 #include <processor/TuutomatProcessor.h>
 
-#include <juce_data_structures/juce_data_structures.h>
-
 #include <algorithm>
 #include <cstdio>
 
 namespace
 {
-    // The options the framework's standalone application opens its settings file with.
-    juce::PropertiesFile::Options shellSettingsOptions()
-    {
-        juce::PropertiesFile::Options options;
-        options.applicationName = JucePlugin_Name;
-        options.filenameSuffix = ".settings";
-        options.osxLibrarySubFolder = "Application Support";
-        options.folderName = "~/.config";
-        return options;
-    }
-
     // The app's own file is a few kilobytes: device names and one encoded state block.
     constexpr juce::int64 maxSettingsSize = 1 << 20;
 
@@ -82,25 +69,26 @@ namespace
     }
 }
 
-void tuut::setAsideUnusableSettingsFile()
+bool tuut::setAsideUnusableSettingsFile (const juce::PropertiesFile::Options& options)
 {
-    const auto options = shellSettingsOptions();
     const auto file = options.getDefaultFile();
 
     if (! file.exists())
-        return;
+        return true;
 
     const auto problem = problemWith (file, options);
 
     if (problem.isEmpty())
-        return;
+        return true;
 
     const auto aside = file.getSiblingFile (options.applicationName + ".unusable" + options.filenameSuffix)
                            .getNonexistentSibling();
     const auto quoted = [] (const juce::File& f) { return f.getFullPathName().quoted ('\''); };
+    const auto movedAside = file.moveFileTo (aside);
     const auto message = "Tuutomat: the settings file " + quoted (file) + " cannot be used (" + problem + ")"
-                         + (file.moveFileTo (aside) ? "; it is kept as " + quoted (aside)
-                                                          + ", and Tuutomat starts with its default settings"
-                                                    : ", nor moved to " + quoted (aside));
+                         + (movedAside ? "; it is kept as " + quoted (aside) + ", and Tuutomat starts with its default settings"
+                                       : ", nor moved to " + quoted (aside)
+                                             + "; Tuutomat starts with its default settings and leaves the file as it is");
     std::fprintf (stderr, "%s\n", message.toRawUTF8());
+    return movedAside;
 }

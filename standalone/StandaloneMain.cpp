@@ -1,4 +1,3 @@
-#include "SettingsFileCheck.h"
 #include "WindowSize.h"
 
 // The X headers let this file ask the framework's window system whether it has a display
@@ -72,8 +71,6 @@ int main (int argc, char* argv[])
 
     if (! hasDisplay())
         return 1;
-
-    tuut::setAsideUnusableSettingsFile();
 
     quitOnSignals();
 

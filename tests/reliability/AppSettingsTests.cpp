@@ -8,12 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -297,6 +299,70 @@ namespace
                 EXPECT_EQ (saved, c.state);
                 EXPECT_TRUE (TuutomatProcessor().canLoadState (saved.getData(), saved.getSize())); // at the next start
             }
+        }
+    }
+}
+
+namespace
+{
+    // An unusable file that cannot be moved aside, because its folder is read-only (which root
+    // overrides) or because the name it would be kept under is longer than a path may be (which
+    // holds for root too), is never opened: the app starts at its defaults, says so in one line and
+    // leaves the file as it was.
+    TEST (AppSettings, AnUnusableFileThatCannotBeMovedIsLeftAsItWas)
+    {
+        const struct Folder
+        {
+            ~Folder()
+            {
+                chmod (readOnly.getFullPathName().toRawUTF8(), 0755);
+                file.deleteRecursively();
+            }
+
+            juce::File file = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                  .getChildFile ("tuutomat-app-stuck-settings-" + juce::String (getpid()));
+            juce::File readOnly = file.getChildFile ("read-only/.config");
+        } folder;
+
+        // A home whose settings file's path is a few bytes below the longest a path may be
+        auto longHome = folder.file.getChildFile ("long");
+        const auto settingsName = juce::String ("/.config/Tuutomat.settings");
+
+        while (longHome.getFullPathName().length() + settingsName.length() < PATH_MAX - 200)
+            longHome = longHome.getChildFile (juce::String::repeatedString ("d", 150));
+
+        longHome = longHome.getChildFile (juce::String::repeatedString ("e", PATH_MAX - 6 - settingsName.length()
+                                                                                 - longHome.getFullPathName().length()));
+        std::vector<juce::File> homes { longHome };
+
+        if (geteuid() != 0)
+            homes.push_back (folder.readOnly.getParentDirectory());
+
+        const auto contents = settingsWithState ("-1.AAAA");
+
+        for (const auto& home : homes)
+        {
+            SCOPED_TRACE (home.getFullPathName().length());
+            const auto settings = home.getChildFile (".config/Tuutomat.settings");
+            ASSERT_TRUE (settings.getParentDirectory().createDirectory());
+            ASSERT_TRUE (settings.create() && juce::FileOutputStream (settings).write (contents.getData(), contents.getSize()));
+
+            if (home != longHome)
+                ASSERT_EQ (chmod (settings.getParentDirectory().getFullPathName().toRawUTF8(), 0555), 0);
+
+            App app (home);
+            EXPECT_TRUE (app.showsItsWindow());
+            EXPECT_EQ (app.quit(), 0);
+
+            juce::MemoryBlock kept;
+            EXPECT_TRUE (settings.loadFileAsData (kept));
+            EXPECT_EQ (bytesIn (kept), bytesIn (contents));
+            EXPECT_EQ (settings.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+
+            const auto log = app.logFile().loadFileAsString();
+            EXPECT_TRUE (log.contains ("cannot be used (its saved state cannot be used), nor moved to ")
+                         && log.contains ("Tuutomat starts with its default settings and leaves the file as it is\n"))
+                << log;
         }
     }
 }
