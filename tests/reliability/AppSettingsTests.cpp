@@ -348,7 +348,9 @@ namespace
             ASSERT_TRUE (settings.create() && juce::FileOutputStream (settings).write (contents.getData(), contents.getSize()));
 
             if (home != longHome)
+            {
                 ASSERT_EQ (chmod (settings.getParentDirectory().getFullPathName().toRawUTF8(), 0555), 0);
+            }
 
             App app (home);
             EXPECT_TRUE (app.showsItsWindow());
