@@ -138,3 +138,43 @@ void processBlockReverbTail (benchmark::State& state)
 BENCHMARK (processBlockReverbTail)->Iterations (300)->Repetitions (20)->ReportAggregatesOnly (true);
 
 } // namespace
+
+namespace
+{
+// One host block that holds its events all at the first sample: note-ons and note-offs of one key
+// after another, as the audio thread gets them
+void processBlockEventsAtOneInstant (benchmark::State& state)
+{
+    TuutomatProcessor processor;
+    processor.prepareToPlay (sampleRate, blockSize);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+
+    // Built at its end through a buffer of one event, as addEvent would take N squared
+    juce::MidiBuffer events, oneEvent;
+
+    for (int i = 0; i < state.range (0) / 2; ++i)
+        for (const auto& message : { juce::MidiMessage::noteOn (1, 36 + i % 48, 0.8f), juce::MidiMessage::noteOff (1, 36 + i % 48) })
+        {
+            oneEvent.clear();
+            oneEvent.addEvent (message, 0);
+            events.data.addArray (oneEvent.data);
+        }
+
+    juce::MidiBuffer hostMidi;
+    hostMidi.ensureSize ((size_t) events.data.size());
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        hostMidi.clear();
+        hostMidi.data.addArray (events.data);
+        state.ResumeTiming();
+
+        processor.processBlock (buffer, hostMidi);
+    }
+
+    state.SetItemsProcessed ((std::int64_t) state.iterations() * state.range (0));
+}
+}
+
+BENCHMARK (processBlockEventsAtOneInstant)->ArgName ("events")->Arg (10000)->Arg (100000)->Unit (benchmark::kMillisecond)->Iterations (3);

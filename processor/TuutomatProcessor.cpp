@@ -172,6 +172,7 @@ void TuutomatProcessor::prepareToPlay (double sampleRate, int)
     outputGain.setCurrentAndTargetValue (juce::Decibels::decibelsToGain (gainParam->load()));
 
     keyboardState.reset();
+    keyboardMidi.ensureSize (reservedMidiBytes);
     blockMidi.ensureSize (reservedMidiBytes);
 
     updateParameters();
@@ -217,6 +218,28 @@ void TuutomatProcessor::updateParameters()
     outputGain.setTargetValue (juce::Decibels::decibelsToGain (gainParam->load()));
 }
 
+// The host's events are copied whole, in time linear in their number (the buffer's addEvent looks
+// for each event's place from the start, which makes a block of many events at one instant cost
+// their number squared); the keyboard's few events are added to them. A host block too large to
+// copy is played as it is, and the keyboard's events wait for the next block.
+const juce::MidiBuffer& TuutomatProcessor::withKeyboardEvents (const juce::MidiBuffer& hostMidi, int numSamples)
+{
+    if (keyboardMidi.isEmpty())
+        return hostMidi;
+
+    if ((size_t) (hostMidi.data.size() + keyboardMidi.data.size()) > reservedMidiBytes)
+        return hostMidi;
+
+    blockMidi.clear();
+    blockMidi.data.addArray (hostMidi.data);
+
+    for (const auto metadata : keyboardMidi)
+        blockMidi.addEvent (metadata.data, metadata.numBytes, juce::jlimit (0, numSamples - 1, metadata.samplePosition));
+
+    keyboardMidi.clear();
+    return blockMidi;
+}
+
 void TuutomatProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
     const juce::ScopedNoDenormals noDenormals;
@@ -235,11 +258,12 @@ void TuutomatProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
 
     updateParameters();
 
-    blockMidi.clear();
-    blockMidi.addEvents (midiMessages, 0, -1, 0);
-    keyboardState.processNextMidiBuffer (blockMidi, 0, numSamples, true);
+    // The keyboard's new events first: the host's events then update the keyboard's notes
+    keyboardState.processNextMidiBuffer (keyboardMidi, 0, numSamples, true);
+    keyboardState.processNextMidiBuffer (midiMessages, 0, numSamples, false);
+    const auto& events = withKeyboardEvents (midiMessages, numSamples);
 
-    for (const auto metadata : blockMidi)
+    for (const auto metadata : events)
     {
         const auto message = metadata.getMessage();
 
@@ -247,7 +271,7 @@ void TuutomatProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
             voiceInputs.modWheel = static_cast<float> (message.getControllerValue()) / 127.0f;
     }
 
-    synth.renderNextBlock (buffer, blockMidi, 0, numSamples);
+    synth.renderNextBlock (buffer, events, 0, numSamples);
 
     applyReverb (buffer);
 

@@ -60,6 +60,7 @@ private:
     void updateParameters();
     void applyReverb (juce::AudioBuffer<float>& buffer);
     void announceParametersToLv2Host();
+    const juce::MidiBuffer& withKeyboardEvents (const juce::MidiBuffer& hostMidi, int numSamples);
     std::unique_ptr<juce::XmlElement> loadableState (const void* data, std::size_t size) const;
 
     FartSynthesiser synth;
@@ -89,9 +90,9 @@ private:
     int reverbSmoothingSamples = 442;
     double currentSampleRate = 44100.0;
 
-    // The block's MIDI with the keyboard's events merged in, reserved so that merging never
-    // grows the host's buffer on the audio thread
-    juce::MidiBuffer blockMidi;
+    // The editor keyboard's events, and the host's block with them merged in; both reserved, so
+    // that merging allocates nothing on the audio thread
+    juce::MidiBuffer keyboardMidi, blockMidi;
 
     int currentProgram = 0;
 

@@ -157,4 +157,40 @@ TEST_F (AllocationFreeAudio, ProcessBlockNeverTouchesTheHeap)
     EXPECT_GT (stealingNoteOns, 500);
 }
 
+// A host block of thousands of events at one instant, beside a note from the on-screen keyboard:
+// one the processor can copy, and one too large, after which the keyboard's note comes a block
+// later. Neither touches the heap, and the note plays.
+TEST_F (AllocationFreeAudio, DenseHostBlocksTakeTheKeyboardsNotesWithoutTheHeap)
+{
+    auto& synth = TuutomatProcessorProbe::synth (processor);
+    const auto plays = [&synth] (int note)
+    {
+        for (int i = 0; i < synth.getNumVoices(); ++i)
+            if (synth.getVoice (i)->getCurrentlyPlayingNote() == note)
+                return true;
+
+        return false;
+    };
+
+    for (const auto numEvents : { 5000, 10000 })
+    {
+        SCOPED_TRACE (numEvents);
+        juce::MidiBuffer dense;
+
+        for (int i = 0; i < numEvents; ++i)
+            dense.addEvent (juce::MidiMessage::controllerEvent (1, 2, i % 128), 0);
+
+        processor.keyboardState.noteOn (1, 90, 1.0f);
+        juce::AudioBuffer<float> buffer (2, 256);
+        EXPECT_EQ (processCountingHeapCalls (buffer, dense), 0);
+
+        juce::MidiBuffer none;
+        EXPECT_EQ (processCountingHeapCalls (buffer, none), 0);
+        EXPECT_TRUE (plays (90));
+
+        processor.keyboardState.noteOff (1, 90, 0.0f);
+        EXPECT_EQ (processCountingHeapCalls (buffer, none), 0);
+    }
+}
+
 } // namespace

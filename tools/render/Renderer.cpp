@@ -91,8 +91,13 @@ namespace
         processor.prepareToPlay (rate, blockSize);
 
         juce::AudioBuffer<float> buffer (numChannels, blockSize);
-        juce::MidiBuffer midi;
+
+        // The block's events, added at its end one by one through a buffer of one event: the
+        // buffer's own addEvent looks for each event's place from the start, which makes a block
+        // of many events at one instant cost their number squared
+        juce::MidiBuffer midi, oneEvent;
         midi.ensureSize (4096);
+        oneEvent.ensureSize (4096);
 
         auto nextEvent = 0;
         auto result = juce::Result::ok();
@@ -112,7 +117,11 @@ namespace
                     break;
 
                 if (! message.isMetaEvent())
-                    midi.addEvent (message, (int) (sample - position));
+                {
+                    oneEvent.clear();
+                    oneEvent.addEvent (message, (int) (sample - position));
+                    midi.data.addArray (oneEvent.data);
+                }
             }
 
             buffer.setSize (numChannels, numSamples, false, false, true);
