@@ -1,9 +1,13 @@
 #include "ProcessorProbe.h"
 
+#include <processor/FactoryBank.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -67,40 +71,19 @@ const TimedSetting sessionSettings[] = {
 constexpr double timeScale = 48000.0;
 constexpr double sessionSeconds = 0.5;
 
-// FNV-1a over the bits of every output sample, block by block, channel by channel.
-std::uint64_t renderSession (double rate, int blockSize, int numChannels)
+// FNV-1a over the bits of every output sample, block by block, channel by channel, of
+// totalSamples rendered in blocks; eventsOf (start, end, midi) adds a block's events.
+template <typename EventsOf>
+std::uint64_t hashOfRendering (TuutomatProcessor& processor, int blockSize, int numChannels, std::int64_t totalSamples,
+                               EventsOf&& eventsOf)
 {
-    TuutomatProcessor processor;
-
-    if (numChannels == 1)
-    {
-        juce::AudioProcessor::BusesLayout layout;
-        layout.outputBuses.add (juce::AudioChannelSet::mono());
-        processor.setBusesLayout (layout);
-    }
-
-    processor.prepareToPlay (rate, blockSize);
-
-    const auto midi = sessionMidi();
-    const auto sampleAt = [] (double seconds) { return static_cast<std::int64_t> (seconds * timeScale); };
-    const auto totalSamples = sampleAt (sessionSeconds);
-
     juce::AudioBuffer<float> buffer (numChannels, blockSize);
     juce::MidiBuffer blockMidi;
     std::uint64_t hash = 1469598103934665603ull;
 
     for (std::int64_t start = 0; start < totalSamples; start += blockSize)
     {
-        const auto end = start + blockSize;
-
-        for (const auto& setting : sessionSettings)
-            if (sampleAt (setting.seconds) >= start && sampleAt (setting.seconds) < end)
-                setParameter (processor, setting.id, setting.value);
-
-        for (const auto& event : midi)
-            if (sampleAt (event.seconds) >= start && sampleAt (event.seconds) < end)
-                blockMidi.addEvent (event.message, static_cast<int> (sampleAt (event.seconds) - start));
-
+        eventsOf (start, start + blockSize, blockMidi);
         processor.processBlock (buffer, blockMidi);
 
         for (int channel = 0; channel < numChannels; ++channel)
@@ -118,6 +101,64 @@ std::uint64_t renderSession (double rate, int blockSize, int numChannels)
     return hash;
 }
 
+std::uint64_t renderSession (double rate, int blockSize, int numChannels)
+{
+    TuutomatProcessor processor;
+
+    if (numChannels == 1)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.outputBuses.add (juce::AudioChannelSet::mono());
+        processor.setBusesLayout (layout);
+    }
+
+    processor.prepareToPlay (rate, blockSize);
+
+    const auto midi = sessionMidi();
+    const auto sampleAt = [] (double seconds) { return static_cast<std::int64_t> (seconds * timeScale); };
+
+    return hashOfRendering (processor, blockSize, numChannels, sampleAt (sessionSeconds),
+                            [&] (std::int64_t start, std::int64_t end, juce::MidiBuffer& blockMidi)
+                            {
+                                for (const auto& setting : sessionSettings)
+                                    if (sampleAt (setting.seconds) >= start && sampleAt (setting.seconds) < end)
+                                        setParameter (processor, setting.id, setting.value);
+
+                                for (const auto& event : midi)
+                                    if (sampleAt (event.seconds) >= start && sampleAt (event.seconds) < end)
+                                        blockMidi.addEvent (event.message, static_cast<int> (sampleAt (event.seconds) - start));
+                            });
+}
+
+// Chords of three and four notes, each held half a second, then 1.5 s for the tails, at 48 kHz
+// in blocks of 256: the sound as a user's MIDI file of chords plays it, from the settings as
+// they are.
+std::uint64_t renderChords (TuutomatProcessor& processor)
+{
+    constexpr int blockSize = 256;
+    constexpr int notes[][4] = { { 48, 52, 55, 0 }, { 50, 53, 57, 0 }, { 43, 47, 50, 53 }, { 60, 64, 67, 72 } };
+    constexpr std::int64_t chordSamples = 24000;
+    processor.prepareToPlay (48000.0, blockSize);
+
+    return hashOfRendering (processor, blockSize, 2, 4 * chordSamples + 72000,
+                            [&] (std::int64_t start, std::int64_t end, juce::MidiBuffer& blockMidi)
+                            {
+                                for (std::int64_t chord = 0; chord < 4; ++chord)
+                                {
+                                    for (int i = 0; i < 4 && notes[chord][i] != 0; ++i)
+                                    {
+                                        const auto note = notes[chord][i];
+                                        const auto on = chord * chordSamples, off = on + chordSamples - 2400;
+
+                                        if (on >= start && on < end)
+                                            blockMidi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) (70 + 10 * i)), (int) (on - start));
+                                        if (off >= start && off < end)
+                                            blockMidi.addEvent (juce::MidiMessage::noteOff (1, note), (int) (off - start));
+                                    }
+                                }
+                            });
+}
+
 using Case = std::tuple<double, int, int, std::uint64_t>; // rate, block size, channels, hash
 
 class OutputBits : public testing::TestWithParam<Case> {};
@@ -131,6 +172,37 @@ TEST_P (OutputBits, MatchTheRecordedRendering)
     const auto [rate, blockSize, channels, expected] = GetParam();
     const auto hash = renderSession (rate, blockSize, channels);
     EXPECT_EQ (hash, expected) << std::hex << "0x" << hash << "ull";
+}
+
+// The factory sounds and the default settings, whichever release of the compiler, JUCE and the
+// C library built and runs them.
+TEST (OutputBits, OfChordsMatchTheRecordingForEachFactorySoundAndTheDefaults)
+{
+    // The defaults first, then the bank in its order
+    const std::uint64_t expected[] = { 0x73d14bfcfab50ae8ull, 0xf59da05a1d782bd6ull, 0x652ff137183f0939ull, 0x90d30446d46a219ull,
+                                       0x875f69ecb2ac4700ull, 0x33cb08a5e251760ull,  0xf45565bec82436b6ull, 0x2829dd41d1c274cbull,
+                                       0xb3d9a8a12a1716acull, 0x9bc673be76d005a8ull, 0xaca50e2bb2aed908ull, 0x8f5c07bb8bf6e898ull,
+                                       0x4a52b0b037925c8dull };
+    std::vector<std::uint64_t> hashes;
+
+    {
+        TuutomatProcessor processor;
+        hashes.push_back (renderChords (processor));
+    }
+
+    for (const auto& preset : bank::factoryPresets())
+    {
+        TuutomatProcessor processor;
+        bank::applyPreset (preset, processor);
+        hashes.push_back (renderChords (processor));
+    }
+
+    std::ostringstream all;
+
+    for (const auto hash : hashes)
+        all << "0x" << std::hex << hash << "ull, ";
+
+    EXPECT_TRUE (std::equal (hashes.begin(), hashes.end(), std::begin (expected), std::end (expected))) << all.str();
 }
 
 namespace
