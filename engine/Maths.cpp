@@ -28,15 +28,7 @@ constexpr std::int32_t sinTinyBelow = 0x39800000;  // 2^-12: sin (x) rounds to x
 constexpr std::int32_t sinQuarterPiBelow = 0x3f400000;  // 0.75: no reduction needed (the library compares 12 bits)
 constexpr std::int32_t sinFiniteBelow = 0x7f800000;
 
-// Inlined everywhere, so that std::fma becomes one instruction where FMA is enabled.
-template <bool fused>
-[[gnu::always_inline]] inline double multiplyAdd (double a, double b, double c) noexcept
-{
-    if constexpr (fused)
-        return std::fma (a, b, c);
-    else
-        return a * b + c;
-}
+using detail::multiplyAdd;
 
 template <bool fused>
 [[gnu::always_inline]] inline double sinPolynomial (double r, double rSquared, bool quadrantOdd, bool negatedCos) noexcept
@@ -73,7 +65,8 @@ double reduceLarge (std::uint32_t bits, std::int32_t& quadrant) noexcept
     return static_cast<double> (static_cast<std::int64_t> (fixed)) * pi2ToMinus62;
 }
 
-template <bool fused>
+// sinf's algorithm, and cosf's, which takes the other polynomial of each quadrant.
+template <bool fused, bool cosine = false>
 [[gnu::always_inline]] inline float sinScalar (float y) noexcept
 {
     const auto bits = detail::bitsOf (y);
@@ -83,15 +76,15 @@ template <bool fused>
     if (magnitude < sinQuarterPiBelow)
     {
         if (magnitude < sinTinyBelow)
-            return y;
-        return static_cast<float> (sinPolynomial<fused> (x, x * x, false, false));
+            return cosine ? 1.0f : y;
+        return static_cast<float> (sinPolynomial<fused> (x, x * x, cosine, false));
     }
 
     if (magnitude < detail::fastReductionBelow)
     {
         const auto n = (static_cast<std::int32_t> (x * twoOverPiTimes2To24) + 0x800000) >> 24;
         const auto r = multiplyAdd<fused> (-static_cast<double> (n), halfPi, x);
-        return static_cast<float> (sinPolynomial<fused> (r * quadrantSign[n & 3], r * r, (n & 1) != 0, (n & 2) != 0));
+        return static_cast<float> (sinPolynomial<fused> (r * quadrantSign[n & 3], r * r, ((n & 1) != 0) != cosine, (n & 2) != 0));
     }
 
     if (magnitude < sinFiniteBelow)
@@ -99,7 +92,8 @@ template <bool fused>
         std::int32_t n;
         const auto r = reduceLarge (bits, n);
         const auto quadrant = n + static_cast<std::int32_t> (bits >> 31);
-        return static_cast<float> (sinPolynomial<fused> (r * quadrantSign[quadrant & 3], r * r, (n & 1) != 0, (quadrant & 2) != 0));
+        return static_cast<float> (
+            sinPolynomial<fused> (r * quadrantSign[quadrant & 3], r * r, ((n & 1) != 0) != cosine, (quadrant & 2) != 0));
     }
 
     return (y - y) / (y - y);
@@ -286,6 +280,10 @@ __attribute__ ((target ("avx2,fma"))) __m128 detail::sinFused (__m128 y) noexcep
 
 float detail::sinScalarPlain (float x) noexcept { return sinScalar<false> (x); }
 
+float detail::cosPlain (float x) noexcept { return sinScalar<false, true> (x); }
+
+__attribute__ ((target ("avx2,fma"))) float detail::cosFused (float x) noexcept { return sinScalar<true, true> (x); }
+
 float detail::tanOfLarge (float x) noexcept
 {
     std::int32_t n;
@@ -296,8 +294,8 @@ float detail::tanOfLarge (float x) noexcept
 
 __attribute__ ((target ("avx2,fma"))) float detail::sinScalarFused (float x) noexcept { return sinScalar<true> (x); }
 
-// What the library's selector for sinf tests: FMA and AVX2 present and enabled.
-bool detail::detectFusedSin() noexcept
+// What the library's selector for its fused builds tests: FMA and AVX2 present and enabled.
+bool detail::detectFused() noexcept
 {
 #ifdef CPU_FEATURE_ACTIVE
     return CPU_FEATURE_ACTIVE (FMA) && CPU_FEATURE_ACTIVE (AVX2);

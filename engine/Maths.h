@@ -1,26 +1,25 @@
 #pragma once
 
-// The project's own maths: tanh, expm1, sin and tan in single precision, which define the sound.
-// They are frozen at what GNU libc 2.36 on x86-64 returns from tanhf, expm1f, sinf and tanf: the
-// same bits for every float, NaN payloads, infinities, subnormals and -0 included, in
-// round-to-nearest with flush-to-zero and denormals-are-zero both off or both on (as on the audio
-// thread), whatever C library the program runs on. Each comes as a scalar function and as one for
-// the four lanes of an SSE2 vector, which costs a third to a half of the library's instructions
-// per value; tanh and sin also for the eight lanes of an AVX2 vector, for fewer again.
+// The project's own maths, which define the sound: every maths function the sound calls, in
+// single precision. They are frozen at what GNU libc 2.36 on x86-64 returns from tanhf, expm1f,
+// sinf, cosf, tanf, expf, exp2f and powf: the same bits for every float, NaN payloads,
+// infinities, subnormals and -0 included, in round-to-nearest with flush-to-zero and
+// denormals-are-zero both off or both on (as on the audio thread), whatever C library the
+// program runs on. tanh, expm1 and sin come as scalar functions and for the four lanes of an SSE2
+// vector, which cost a third to a half of the library's instructions per value; tanh and sin
+// also for the eight lanes of an AVX2 vector, for fewer again. cos, tan, exp, exp2 and pow come
+// as scalars, for the control rate.
 //
-// They repeat that library's algorithms operation for operation: tanhf and expm1f are fdlibm's
-// single-precision ones, sinf evaluates its polynomials in double precision. glibc 2.36 runs a
-// build of sinf with fused multiply-adds on processors with FMA and AVX2 and a plain one
-// elsewhere (or when GLIBC_TUNABLES switches those features off); sin follows the same choice.
-// The lanes run in AVX encoding where AVX is on, with the same operations.
-// tests/engine/MathsTests.cpp compares all 2^32 inputs with the C library where it is glibc 2.36,
-// on both paths.
+// They repeat that library's algorithms operation for operation: tanhf, expm1f and tanf are
+// fdlibm's single-precision ones; sinf, cosf, expf, exp2f and powf work in double precision
+// (Maths.cpp, Powers.cpp). glibc 2.36 runs builds of those five with fused multiply-adds on
+// processors with FMA and AVX2 and plain ones elsewhere (or when GLIBC_TUNABLES switches those
+// features off); the functions follow the same choice. The lanes run in AVX encoding where AVX is
+// on, with the same operations. tests/engine/MathsTests.cpp compares all 2^32 inputs with the C
+// library where it is glibc 2.36, on both paths.
 //
 // errno is never set. Compile with floating-point contraction off (as the engine is) where FMA
 // is enabled for the whole file.
-//
-// tan (fdlibm's tanf, which has no fused build) comes as an inline scalar function only, for the
-// control rate.
 
 #include <immintrin.h>
 
@@ -87,13 +86,27 @@ namespace detail
         return reinterpret_cast<__m128i> ((IntVector) mask != 0 ? (IntVector) ifSet : (IntVector) ifClear);
     }
 
+    // x as a value the compiler cannot see, so that arithmetic on it is done at run time, in the
+    // floating-point mode of the moment.
+    inline float opaque (float x) noexcept
+    {
+        asm ("" : "+x"(x));
+        return x;
+    }
+
     // Zero the compiler cannot see, so that x - 0 is kept: with denormals-are-zero it turns
     // subnormal x into 0, as the library's arithmetic does.
-    inline float opaqueZero() noexcept
+    inline float opaqueZero() noexcept { return opaque (0.0f); }
+
+    // a b + c, rounded once in the library's fused builds; inlined everywhere, so that std::fma
+    // becomes one instruction where FMA is enabled.
+    template <bool fused>
+    [[gnu::always_inline]] inline double multiplyAdd (double a, double b, double c) noexcept
     {
-        auto zero = 0.0f;
-        asm ("" : "+x"(zero));
-        return zero;
+        if constexpr (fused)
+            return std::fma (a, b, c);
+        else
+            return a * b + c;
     }
 
     inline __m128i bitsOf (__m128 x) noexcept { return _mm_castps_si128 (x); }
@@ -441,28 +454,60 @@ __m256 tanh (__m256 x) noexcept;
 
 namespace detail
 {
-    // sin in the library's two builds, each exact only where the library runs that build.
-    bool detectFusedSin() noexcept;
+    // The library's two builds of sinf, cosf, expf, exp2f and powf, each exact only where the
+    // library runs that build.
+    bool detectFused() noexcept;
     float sinScalarFused (float x) noexcept;
     float sinScalarPlain (float x) noexcept;
+    float cosFused (float x) noexcept;
+    float cosPlain (float x) noexcept;
     __m128 sinFused (__m128 x) noexcept;
     __m128 sinPlain (__m128 x) noexcept;
+    float expFused (float x) noexcept;
+    float expPlain (float x) noexcept;
+    float exp2Fused (float x) noexcept;
+    float exp2Plain (float x) noexcept;
+    float powFused (float x, float y) noexcept;
+    float powPlain (float x, float y) noexcept;
 }
 
-inline bool libmSinIsFused() noexcept
+// Whether the fused builds are in use: where the processor has FMA and AVX2, as the library
+// chooses.
+inline bool fusedInUse() noexcept
 {
-    static const bool fused = detail::detectFusedSin();
+    static const bool fused = detail::detectFused();
     return fused;
 }
 
 inline float sin (float x) noexcept
 {
-    return libmSinIsFused() ? detail::sinScalarFused (x) : detail::sinScalarPlain (x);
+    return fusedInUse() ? detail::sinScalarFused (x) : detail::sinScalarPlain (x);
 }
 
 inline __m128 sin (__m128 x) noexcept
 {
-    return libmSinIsFused() ? detail::sinFused (x) : detail::sinPlain (x);
+    return fusedInUse() ? detail::sinFused (x) : detail::sinPlain (x);
+}
+
+// cos, exp, exp2 and pow as scalars, for the control rate
+inline float cos (float x) noexcept
+{
+    return fusedInUse() ? detail::cosFused (x) : detail::cosPlain (x);
+}
+
+inline float exp (float x) noexcept
+{
+    return fusedInUse() ? detail::expFused (x) : detail::expPlain (x);
+}
+
+inline float exp2 (float x) noexcept
+{
+    return fusedInUse() ? detail::exp2Fused (x) : detail::exp2Plain (x);
+}
+
+inline float pow (float x, float y) noexcept
+{
+    return fusedInUse() ? detail::powFused (x, y) : detail::powPlain (x, y);
 }
 
 namespace detail
@@ -604,7 +649,7 @@ __attribute__ ((target ("avx2"))) inline void tanh (EightLanes& x) noexcept
 __attribute__ ((target ("avx2"))) inline void sin (EightLanes& x) noexcept
 {
     const auto lanes = _mm256_load_ps (x.lane);
-    _mm256_store_ps (x.lane, libmSinIsFused() ? detail::sinFusedEight (lanes) : detail::sinPlainEight (lanes));
+    _mm256_store_ps (x.lane, fusedInUse() ? detail::sinFusedEight (lanes) : detail::sinPlainEight (lanes));
 }
 
 }

@@ -199,7 +199,7 @@ inline float Voice::updateNoteLength()
     }
 
     // The pressure fades over the length, or levels off at 0.85 when the note is endless
-    return endless ? 1.0f - 0.15f * (1.0f - std::exp (-elapsed / 3.0f))
+    return endless ? 1.0f - 0.15f * (1.0f - maths::exp (-elapsed / 3.0f))
                    : 1.0f - 0.3f * std::min (elapsed / noteLength, 1.0f);
 }
 
@@ -225,9 +225,9 @@ inline float Voice::updatePitch()
     // A flat onset rising within 50 ms, wander, vibrato and the sag of the release. With the
     // wheel at rest the vibrato term is zero whatever the sine, so the sine is skipped.
     const auto vibrato = modWheel != 0.0f ? 0.9f * modWheel * maths::sin (kTwoPi * vibratoPhase) : 0.0f;
-    const auto pitch = static_cast<float> (note) + bend - onsetDepth * std::exp (-elapsed / 0.05f) + wanderDepth * wander
+    const auto pitch = static_cast<float> (note) + bend - onsetDepth * maths::exp (-elapsed / 0.05f) + wanderDepth * wander
                        + vibrato - sagDepth * releaseProgress * std::sqrt (releaseProgress);
-    return 440.0f * std::exp2 ((pitch - 69.0f) / 12.0f);
+    return 440.0f * maths::exp2 ((pitch - 69.0f) / 12.0f);
 }
 
 inline void Voice::updateFilters (const TypeConstants& type, float fundamentalFrequency, float drivenPressure)
@@ -262,7 +262,7 @@ inline void Voice::updateFlutter (float fundamentalFrequency)
 
 inline void Voice::updateWetLayer()
 {
-    burstLevel = burstDepth * std::exp (-elapsed / 0.035f);
+    burstLevel = burstDepth * maths::exp (-elapsed / 0.035f);
 }
 
 inline void Voice::updateEnvelope (float fade)
@@ -274,7 +274,7 @@ inline void Voice::updateEnvelope (float fade)
     if (newReleaseSamples != releaseSamples)
     {
         releaseSamples = newReleaseSamples;
-        releaseCoef = std::exp (-1.0f / releaseSamples);
+        releaseCoef = maths::exp (-1.0f / releaseSamples);
     }
 
     fadeGain = 0.7f + 0.3f * fade;
@@ -294,7 +294,7 @@ void Voice::updateSettledValues (float brightness)
     settledBrightness = brightness;
     settledCheeks = params.cheeks;
 
-    cheeksFactor = std::exp2 (params.cheeks);
+    cheeksFactor = maths::exp2 (params.cheeks);
     noiseTone.setCoefficients (prewarp (clampFrequency (2500.0f * brightness, sampleRate), sampleRate),
                                1.0f / 0.7f);
     cheeksResonance.setCoefficients (prewarp (clampFrequency (150.0f / cheeksFactor, sampleRate), sampleRate),
@@ -303,7 +303,7 @@ void Voice::updateSettledValues (float brightness)
         prewarp (clampFrequency (1500.0f / std::sqrt (cheeksFactor), sampleRate), sampleRate), 1.0f / 0.8f);
     // The burst alone has no lower frequency limit
     burst.setCoefficients (prewarp (std::min (3000.0f, 0.45f * sampleRate), sampleRate), 1.0f / 0.7f);
-    meanSquareCoef = 1.0f - std::exp (-1.0f / (0.05f * sampleRate));
+    meanSquareCoef = 1.0f - maths::exp (-1.0f / (0.05f * sampleRate));
 }
 
 void Voice::startBubble()
@@ -319,15 +319,15 @@ void Voice::startBubble()
     const auto u2 = drawUnit (rng);
     const auto u3 = drawUnit (rng);
 
-    const auto frequency = (260.0f + 900.0f * u1) * std::exp2 (-params.cheeks / 2.0f);
+    const auto frequency = (260.0f + 900.0f * u1) * maths::exp2 (-params.cheeks / 2.0f);
     const auto duration = 0.006f + 0.018f * u2;
 
     slot->phase = 0.0f;
     slot->increment = frequency / sampleRate;
     slot->amplitude = (0.35f + 0.65f * u3) * bubbleLevel;
-    slot->decay = std::exp (-1.0f / (duration * sampleRate));
+    slot->decay = maths::exp (-1.0f / (duration * sampleRate));
     // The frequency rises by a factor of 1.8 over three durations
-    slot->chirp = std::pow (1.8f, 1.0f / (3.0f * duration * sampleRate));
+    slot->chirp = maths::pow (1.8f, 1.0f / (3.0f * duration * sampleRate));
     bubblesSounding = true;
 }
 

@@ -1,7 +1,8 @@
 #include <processor/FartSynthVoice.h>
 
+#include <engine/Maths.h>
+
 #include <algorithm>
-#include <cmath>
 
 namespace
 {
@@ -29,8 +30,8 @@ void FartSynthVoice::startNote (int midiNoteNumber, float velocity, juce::Synthe
     const auto spread = static_cast<float> (midiNoteNumber - 60) / 48.0f;
     const auto angle = spread < -1.0f ? 0.5105088f
                                       : (1.0f + 0.35f * std::min (spread, 1.0f)) * juce::MathConstants<float>::pi / 4.0f;
-    gainLeft = std::cos (angle) * juce::MathConstants<float>::sqrt2 * centreGain;
-    gainRight = std::sin (angle) * juce::MathConstants<float>::sqrt2 * centreGain;
+    gainLeft = tuut::maths::cos (angle) * juce::MathConstants<float>::sqrt2 * centreGain;
+    gainRight = tuut::maths::sin (angle) * juce::MathConstants<float>::sqrt2 * centreGain;
 }
 
 void FartSynthVoice::stopNote (float, bool allowTailOff)

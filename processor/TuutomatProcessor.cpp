@@ -8,6 +8,7 @@
 #include <editor/DisplayConnection.h>
 #include <editor/TuutomatEditor.h>
 
+#include <engine/Maths.h>
 #include <engine/SoftClip.h>
 
 #include <algorithm>
@@ -47,6 +48,12 @@ bool approximatelyEqual (float a, float b)
     const auto difference = std::abs (a - b);
     return difference <= std::numeric_limits<float>::min()
         || difference <= std::numeric_limits<float>::epsilon() * std::max (std::abs (a), std::abs (b));
+}
+
+// juce::Decibels::decibelsToGain for the gain's range (above -100 dB), with the project's own pow
+float gainOfDecibels (float decibels)
+{
+    return tuut::maths::pow (10.0f, decibels * 0.05f);
 }
 
 } // namespace
@@ -169,7 +176,7 @@ void TuutomatProcessor::prepareToPlay (double sampleRate, int)
 
     outputGain.reset (sampleRate, 0.02);
     lastCabin = -1.0f;
-    outputGain.setCurrentAndTargetValue (juce::Decibels::decibelsToGain (gainParam->load()));
+    outputGain.setCurrentAndTargetValue (gainOfDecibels (gainParam->load()));
 
     keyboardState.reset();
     keyboardMidi.ensureSize (reservedMidiBytes);
@@ -215,7 +222,7 @@ void TuutomatProcessor::updateParameters()
         reverbSettlingSamples = reverbSmoothingSamples;
     }
 
-    outputGain.setTargetValue (juce::Decibels::decibelsToGain (gainParam->load()));
+    outputGain.setTargetValue (gainOfDecibels (gainParam->load()));
 }
 
 // The host's events are copied whole, in time linear in their number (the buffer's addEvent looks

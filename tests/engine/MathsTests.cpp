@@ -185,6 +185,10 @@ volatile Scalar libraryTanh = ::tanhf;
 volatile Scalar libraryExpm1 = ::expm1f;
 volatile Scalar librarySin = ::sinf;
 volatile Scalar libraryTan = ::tanf;
+volatile Scalar libraryCos = ::cosf;
+volatile Scalar libraryExp = ::expf;
+volatile Scalar libraryExp2 = ::exp2f;
+float (*volatile libraryPow) (float, float) = ::powf;
 
 // For the functions that come as scalars only: the scalar function in each lane.
 template <float (*function) (float)>
@@ -200,6 +204,19 @@ __m128 laneByLane (__m128 x)
 }
 
 float ownTan (float x) { return tuut::maths::tan (x); }
+float ownCos (float x) { return tuut::maths::cos (x); }
+float ownExp (float x) { return tuut::maths::exp (x); }
+float ownExp2 (float x) { return tuut::maths::exp2 (x); }
+
+// pow over every x for a few y, and over every y for the bases the sound uses
+template <int base>
+float ownPowOf (float y) { return tuut::maths::pow (static_cast<float> (base) / 10.0f, y); }
+template <int base>
+float libraryPowOf (float y) { return libraryPow (static_cast<float> (base) / 10.0f, y); }
+template <int exponent>
+float ownPowTo (float x) { return tuut::maths::pow (x, static_cast<float> (exponent) / 100.0f); }
+template <int exponent>
+float libraryPowTo (float x) { return libraryPow (x, static_cast<float> (exponent) / 100.0f); }
 
 void tanhOfEight (const float* in, float* out)
 {
@@ -268,10 +285,10 @@ TEST (Maths, followsTheFeaturesSwitchedOffForTheLibrary)
         EXPECT_FALSE (tuut::maths::detail::avxInUse());
 
     if (switchedOff.find ("-FMA") != std::string::npos)
-        EXPECT_FALSE (tuut::maths::libmSinIsFused());
+        EXPECT_FALSE (tuut::maths::fusedInUse());
 
     std::printf ("Lanes in %s, the library's sinf is its %s build.\n", tuut::maths::detail::avxInUse() ? "AVX" : "SSE2",
-                 tuut::maths::libmSinIsFused() ? "FMA" : "plain");
+                 tuut::maths::fusedInUse() ? "FMA" : "plain");
 }
 
 TEST (Maths, sinMatchesTheLibrary)
@@ -285,6 +302,38 @@ TEST (Maths, tanMatchesTheLibrary)
 {
     SKIP_UNLESS_THE_FROZEN_LIBRARY();
     expectLibraryResults (libraryTan, ownTan, laneByLane<ownTan>);
+}
+
+// The scalars of the control rate
+TEST (Maths, cosExpAndExp2MatchTheLibrary)
+{
+    SKIP_UNLESS_THE_FROZEN_LIBRARY();
+    const struct
+    {
+        const char* name;
+        Scalar library, own;
+        Vector lanes;
+    } functions[] = { { "cos", libraryCos, ownCos, laneByLane<ownCos> },
+                      { "exp", libraryExp, ownExp, laneByLane<ownExp> },
+                      { "exp2", libraryExp2, ownExp2, laneByLane<ownExp2> } };
+
+    for (const auto& f : functions)
+    {
+        SCOPED_TRACE (f.name);
+        expectLibraryResults (f.library, f.own, f.lanes);
+    }
+}
+
+// Every y for the bases 1.8 and 10, and every x for the exponents 3 (odd: negative x keep their
+// sign), 0.37 (negative x give NaN) and -2.5.
+TEST (Maths, powMatchesTheLibrary)
+{
+    SKIP_UNLESS_THE_FROZEN_LIBRARY();
+    expectLibraryResults (libraryPowOf<18>, ownPowOf<18>, laneByLane<ownPowOf<18>>);
+    expectLibraryResults (libraryPowOf<100>, ownPowOf<100>, laneByLane<ownPowOf<100>>);
+    expectLibraryResults (libraryPowTo<300>, ownPowTo<300>, laneByLane<ownPowTo<300>>);
+    expectLibraryResults (libraryPowTo<37>, ownPowTo<37>, laneByLane<ownPowTo<37>>);
+    expectLibraryResults (libraryPowTo<-250>, ownPowTo<-250>, laneByLane<ownPowTo<-250>>);
 }
 
 // FNV-1a over the bits of the scalar results for every 1009th float input, in both floating-point
@@ -334,7 +383,7 @@ TEST (Maths, KeepTheirRecordedResults)
         std::uint64_t hashes[2]; // default mode, flush-to-zero and denormals-are-zero
     };
 
-    // sin's fused and plain builds agree on these inputs.
+    // The fused and plain builds agree on these inputs.
     const Case cases[] = {
         { "tanh", [] (float x) { return tuut::maths::tanh (x); }, [] (__m128 x) { return tuut::maths::tanh (x); },
           { 0xd05bcc6d8eca158dull, 0xd4b87d7ee0369fb0ull } },
@@ -343,6 +392,11 @@ TEST (Maths, KeepTheirRecordedResults)
         { "sin", [] (float x) { return tuut::maths::sin (x); }, [] (__m128 x) { return tuut::maths::sin (x); },
           { 0xe8502af1d8e3ebcfull, 0xe8502af1d8e3ebcfull } },
         { "tan", ownTan, laneByLane<ownTan>, { 0x342681dfc2c8e7ffull, 0x342681dfc2c8e7ffull } },
+        { "cos", ownCos, laneByLane<ownCos>, { 0x2e4610ccf23fe565ull, 0x2e4610ccf23fe565ull } },
+        { "exp", ownExp, laneByLane<ownExp>, { 0x42aa597e71445ac3ull, 0xd43fca2156cfd60eull } },
+        { "exp2", ownExp2, laneByLane<ownExp2>, { 0x8580efa09bb4b69cull, 0xb0bb4bab32b55873ull } },
+        { "pow (1.8, y)", ownPowOf<18>, laneByLane<ownPowOf<18>>, { 0x8e15332055c0e351ull, 0x9ceb501a90ae2376ull } },
+        { "pow (x, 0.37)", ownPowTo<37>, laneByLane<ownPowTo<37>>, { 0xb9677d0c91ed4f0bull, 0xd66f0ff71efcd94ull } },
     };
 
     for (const auto& c : cases)
