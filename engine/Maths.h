@@ -15,7 +15,7 @@
 // (Maths.cpp, Powers.cpp). glibc 2.36 runs builds of those five with fused multiply-adds on
 // processors with FMA and AVX2 and plain ones elsewhere (or when GLIBC_TUNABLES switches those
 // features off); the functions follow the same choice. The lanes run in AVX encoding where AVX is
-// on, with the same operations. tests/engine/MathsTests.cpp compares all 2^32 inputs with the C
+// on, with the same operations. TUUTOMAT_CPU=sse2, avx, avx2 or fma caps the extensions in use. tests/engine/MathsTests.cpp compares all 2^32 inputs with the C
 // library where it is glibc 2.36, on both paths.
 //
 // errno is never set. Compile with floating-point contraction off (as the engine is) where FMA

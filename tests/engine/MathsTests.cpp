@@ -156,15 +156,13 @@ private:
 
 constexpr unsigned int flushToZeroAndDenormalsAreZero = 0x8040;
 
-// The library the maths were frozen from, whose results they must match
-bool libraryIsTheFrozenOne()
-{
-    return std::string (gnu_get_libc_version()) == "2.36";
-}
-
+// The library the maths were frozen from, whose results they must match, where it chooses its
+// builds as they do: TUUTOMAT_CPU switches theirs alone.
 #define SKIP_UNLESS_THE_FROZEN_LIBRARY()                                                                            \
-    if (! libraryIsTheFrozenOne())                                                                                  \
-    GTEST_SKIP() << "the C library is glibc " << gnu_get_libc_version() << ", not 2.36, whose results the maths keep"
+    if (std::string (gnu_get_libc_version()) != "2.36")                                                             \
+        GTEST_SKIP() << "the C library is glibc " << gnu_get_libc_version() << ", not 2.36, whose results the maths keep"; \
+    if (std::getenv ("TUUTOMAT_CPU") != nullptr)                                                                    \
+    GTEST_SKIP() << "TUUTOMAT_CPU chooses builds for the maths that the C library does not follow"
 
 void expectLibraryResults (Scalar library, Scalar scalar, Vector vector, EightLanes eight = nullptr)
 {
@@ -274,21 +272,27 @@ TEST (Maths, sinFollowsTheLibrarysBuild)
     }
 }
 
-// The test runs once more with the processor features switched off for the library and for the
-// project's own, to prove the plain builds and the SSE2 lanes too.
-TEST (Maths, followsTheFeaturesSwitchedOffForTheLibrary)
+// The tests run again with the processor features switched off, for the library and the maths
+// by GLIBC_TUNABLES and for the maths alone by TUUTOMAT_CPU, to prove the plain builds and the
+// SSE2 lanes too.
+TEST (Maths, followsTheFeaturesSwitchedOff)
 {
     const auto* const tunables = std::getenv ("GLIBC_TUNABLES");
     const std::string switchedOff = tunables != nullptr ? tunables : "";
+    const auto* const cpu = std::getenv ("TUUTOMAT_CPU");
+    const std::string level = cpu != nullptr ? cpu : "";
 
-    if (switchedOff.find ("-AVX,") != std::string::npos)
+    if (switchedOff.find ("-AVX,") != std::string::npos || level == "sse2")
         EXPECT_FALSE (tuut::maths::detail::avxInUse());
 
-    if (switchedOff.find ("-FMA") != std::string::npos)
+    if (switchedOff.find ("-AVX2") != std::string::npos || level == "sse2" || level == "avx")
+        EXPECT_FALSE (tuut::maths::detail::avx2InUse());
+
+    if (switchedOff.find ("-FMA") != std::string::npos || level == "sse2" || level == "avx" || level == "avx2")
         EXPECT_FALSE (tuut::maths::fusedInUse());
 
-    std::printf ("Lanes in %s, the library's sinf is its %s build.\n", tuut::maths::detail::avxInUse() ? "AVX" : "SSE2",
-                 tuut::maths::fusedInUse() ? "FMA" : "plain");
+    std::printf ("Lanes in %s, %s builds.\n", tuut::maths::detail::avx2InUse() ? "AVX2" : tuut::maths::detail::avxInUse() ? "AVX" : "SSE2",
+                 tuut::maths::fusedInUse() ? "fused" : "plain");
 }
 
 TEST (Maths, sinMatchesTheLibrary)
