@@ -3,6 +3,7 @@
 #include <processor/TuutomatProcessor.h>
 #include <tests/StateBlocks.h>
 #include <tools/render/Renderer.h>
+#include <tools/render/Shaping.h>
 
 #include "RenderTool.h"
 
@@ -132,6 +133,52 @@ TEST_F (RenderTool, WritesFlacAndOggVorbisByTheirExtensionOrAsTold)
     EXPECT_TRUE (sameSamples (wav, flac));
     ASSERT_EQ (ogg.samples.getNumSamples(), wav.samples.getNumSamples());
     EXPECT_NEAR (ogg.rms (0.5, 4.0), wav.rms (0.5, 4.0), 0.05 * wav.rms (0.5, 4.0));
+}
+
+// The file ends a short fade after the last sample at the trim level, and the sound up to there
+// is untouched; normalising brings the peak or the loudness to the level asked for
+TEST_F (RenderTool, TrimsTheEndAndNormalisesThePeakOrTheLoudness)
+{
+    const juce::StringArray floats { "--bits", "32", "--set", "cabin=0.3" };
+    const auto with = [&floats] (juce::StringArray more)
+    {
+        more.addArray (floats);
+        return more;
+    };
+    const auto plain = render ("plain.wav", floats);
+    const auto fade = (int) std::lround (render::trimFadeSeconds * rate);
+
+    for (const auto level : { -60.0, -30.0 })
+    {
+        const auto trimmed = render ("trim" + juce::String (level) + ".wav", with ({ "--trim", juce::String (level) }));
+        const auto threshold = (float) std::pow (10.0, level / 20.0);
+        const auto end = trimmed.samples.getNumSamples();
+        const auto lastLoud = end - fade - 1;
+        const auto peak = [] (const Wav& wav, int from, int to)
+        {
+            return std::max (wav.samples.getMagnitude (0, from, to - from), wav.samples.getMagnitude (1, from, to - from));
+        };
+
+        ASSERT_LT (end, plain.samples.getNumSamples());
+        EXPECT_TRUE (sameSamples (trimmed, plain, 0, end - fade)) << level;
+        EXPECT_GE (peak (plain, lastLoud, lastLoud + 1), threshold) << level;
+        EXPECT_LT (peak (plain, lastLoud + 1, plain.samples.getNumSamples()), threshold) << level;
+        EXPECT_LT (peak (trimmed, end - 1, end), threshold / fade * 2) << level; // faded out
+    }
+
+    EXPECT_EQ (render ("default.wav", with ({ "--trim" })).samples.getNumSamples(),
+               read (file ("trim-60.wav")).samples.getNumSamples());
+
+    const auto peak = render ("peak.wav", with ({ "--normalize", "peak=-1" }));
+    const auto loud = render ("lufs.wav", with ({ "--normalize", "lufs=-16" }));
+    const auto both = render ("both.flac", { "--normalize", "lufs=-23", "--trim", "-50" });
+    const auto loudness = [] (const Wav& wav) { return render::integratedLoudness (wav.samples, wav.samples.getNumSamples(), rate); };
+
+    EXPECT_NEAR (juce::Decibels::gainToDecibels (peak.peak (0.0, 1000.0)), -1.0, 0.01);
+    EXPECT_NEAR (loudness (loud), -16.0, 0.01);
+    EXPECT_NEAR (loudness (both), -23.0, 0.05); // 24 bits, trimmed below the loudness gate
+    EXPECT_LT (both.samples.getNumSamples(), plain.samples.getNumSamples());
+    EXPECT_GT (std::abs (loudness (plain) + 16.0), 1.0); // the render was elsewhere to begin with
 }
 
 TEST_F (RenderTool, WithoutTailRendersUntilTheOutputIsSilent)
@@ -286,6 +333,13 @@ TEST_F (RenderTool, BadInputGetsOneLineAndAFailure)
         { { "--midi", song, "--out", out, "--quality", "5" }, "--quality goes with Ogg Vorbis" },
         { { "--midi", song, "--out", path ("out.ogg"), "--quality", "11" }, "--quality needs" },
         { { "--midi", song, "--out", path ("out.flac"), "--bits", "32" }, "FLAC takes --bits 16 or 24" },
+        { { "--midi", song, "--out", out, "--trim", "6" }, "--trim needs a level in dBFS below 0" },
+        { { "--midi", song, "--out", out, "--trim=loud" }, "--trim needs" },
+        { { "--midi", song, "--out", out, "--normalize", "loud" }, "--normalize needs peak=DB" },
+        { { "--midi", song, "--out", out, "--normalize", "peak=3" }, "--normalize needs" },
+        { { "--midi", song, "--out", out, "--normalize", "lufs=-90" }, "--normalize needs" },
+        { { "--midi", song, "--out", out, "--normalize", "--trim" }, "--normalize needs" },
+        { { "--midi", song, "--out", out, "--tail", "2000", "--trim" }, "hold the render in memory, at most 1398 s" },
         { { "--midi", song, "--out", out, "--rate", "fast" }, "--rate" },
         { { "--midi", song, "--out", out, "--block", "0" }, "--block" },
         { { "--midi", song, "--out", out, "--tail", "-1" }, "--tail" },
@@ -372,7 +426,7 @@ TEST_F (RenderTool, HelpListsEveryOptionAndTheParameters)
 
     for (const auto* word : { "--midi", "--out", "--rate", "--block", "--bits", "--tail", "--state", "--set",
                               "--force", "--quiet", "--help", "Example", "Knatterer", "-24.0 dB", "--note", "--velocity",
-                              "--hold", "--preset", "--list-presets", "--vary", "--seed", "--jobs", "--no-state-files", "--around", "--spread",
+                              "--hold", "--preset", "--list-presets", "--vary", "--seed", "--jobs", "--no-state-files", "--around", "--spread", "--format", "--quality", "--trim", "--normalize",
                               "more often low" })
         EXPECT_TRUE (result.out.contains (word)) << word;
 

@@ -99,6 +99,20 @@ namespace
         return juce::Result::ok();
     }
 
+    // A level such as "-60", "-60 dB" or "-16 LUFS", within [low, high]
+    std::optional<double> readLevel (const juce::String& text, double low, double high)
+    {
+        const auto number = tuut::readLeadingNumber (text);
+
+        if (! number.has_value() || number->value < low || number->value > high)
+            return std::nullopt;
+
+        if (! juce::StringArray { "", "db", "dbfs", "lufs" }.contains (number->rest.toLowerCase()))
+            return std::nullopt;
+
+        return number->value;
+    }
+
     std::map<juce::String, Handler> valueOptions (RenderOptions& options)
     {
         const auto needs = [] (const juce::String& option, const juce::String& what, const juce::String& value)
@@ -226,6 +240,26 @@ namespace
                   options.spread = *spread;
                   return juce::Result::ok();
               } },
+            { "--trim", [&options, needs] (const juce::String& value)
+              {
+                  options.shaping.trimLevel = readLevel (value, -200.0, -0.1);
+                  return options.shaping.trimLevel.has_value() ? juce::Result::ok()
+                                                               : needs ("--trim", "a level in dBFS below 0, such as -60", value);
+              } },
+            { "--normalize", [&options, needs] (const juce::String& value)
+              {
+                  const auto measure = value.upToFirstOccurrenceOf ("=", false, false).trim().toLowerCase();
+                  const auto level = value.fromFirstOccurrenceOf ("=", false, false);
+                  const auto peak = measure == "peak" ? readLevel (level, -100.0, 0.0) : std::nullopt;
+                  const auto loudness = measure == "lufs" ? readLevel (level, -70.0, 0.0) : std::nullopt;
+
+                  if (! peak.has_value() && ! loudness.has_value())
+                      return needs ("--normalize", "peak=DB from -100 to 0 (such as peak=-1) or lufs=LUFS from -70 to 0 (such as lufs=-16)", value);
+
+                  options.shaping.normalisation = peak.has_value() ? Normalisation { Normalisation::Measure::peak, *peak }
+                                                                   : Normalisation { Normalisation::Measure::loudness, *loudness };
+                  return juce::Result::ok();
+              } },
             { "--vary", wholeNumber ("--vary", 1, maxVariations,
                                      "a number of variations from 1 to " + juce::String (maxVariations), options.variations) },
             { "--seed", [&options, needs] (const juce::String& value)
@@ -270,6 +304,13 @@ juce::Result parseRenderOptions (const juce::StringArray& arguments, RenderOptio
         if (const auto flag = flags.find (name); flag != flags.end() && ! joined)
         {
             *flag->second = true;
+            continue;
+        }
+
+        // --trim takes a level only where one follows
+        if (name == "--trim" && ! joined && ! (i + 1 < arguments.size() && tuut::readLeadingNumber (arguments[i + 1]).has_value()))
+        {
+            options.shaping.trimLevel = defaultTrimLevel;
             continue;
         }
 
@@ -377,6 +418,13 @@ juce::String helpText (const juce::AudioProcessor& processor)
            "                    been silent for "
            + juce::String (silenceSeconds) + " s, at most " + juce::String (maxTailSeconds) + " s)\n"
            "  --max-seconds S   refuse to render more than S seconds of audio (default 3600)\n"
+           "  --trim [DB]       end the file where the sound stays below DB dBFS (default "
+           + juce::String (defaultTrimLevel) + "), with a\n"
+           "                    fade of " + juce::String (juce::roundToInt (trimFadeSeconds * 1000.0)) + " ms after the last louder sample\n"
+           "  --normalize peak=DB|lufs=LUFS\n"
+           "                    bring the loudest sample to DB dBFS (-100 to 0), or the integrated loudness\n"
+           "                    by EBU R128 to LUFS (-70 to 0), before trimming. Both hold the render in\n"
+           "                    memory: at most " + juce::String (juce::roundToInt ((double) maxHeldSamples / 48000.0 / 60.0)) + " minutes at 48 kHz\n"
            "  --preset NAME     start from a factory preset (see --list-presets), before --state and --set\n"
            "  --list-presets    list the factory presets' names, one a line\n"
            "  --state FILE      start from a state file saved by the Tuutomat app (\"Save current state...\")\n"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <tools/render/AudioFile.h>
+#include <tools/render/Shaping.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -16,6 +17,7 @@ constexpr int maxVariations = 100000;
 constexpr int maxJobs = 256;
 constexpr double defaultSpread = 0.2;
 constexpr int defaultOggQuality = 5;
+constexpr double defaultTrimLevel = -60.0;
 
 // What the command line asks for
 struct RenderOptions
@@ -38,6 +40,7 @@ struct RenderOptions
     int bitsPerSample = 24;                                        // 32 writes floating point
     std::optional<AudioFileFormat> format;                         // --format, or once parsed the --out file's
     std::optional<int> oggQuality;                                 // --quality; none: defaultOggQuality
+    Shaping shaping;                                               // --trim and --normalize
     std::optional<double> tailSeconds;                             // none: until the output is silent
     double maxSeconds = 3600.0;                                    // the longest render allowed
     std::vector<std::pair<juce::String, juce::String>> settings;   // --set ID=VALUE, in order

@@ -1,9 +1,11 @@
 #include <tools/render/Renderer.h>
 #include <tools/render/AudioFile.h>
+#include <tools/render/Shaping.h>
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <vector>
 
 namespace render
 {
@@ -16,10 +18,16 @@ namespace
         return (juce::int64) std::llround (seconds * sampleRate);
     }
 
+    // The longest the render can be: the score and the tail, at most
+    double longestSeconds (const Score& score, const RenderOptions& options)
+    {
+        return score.endSeconds + options.tailSeconds.value_or (maxTailSeconds);
+    }
+
     juce::Result checkLength (const Score& score, const RenderOptions& options)
     {
         const auto tail = options.tailSeconds.value_or (maxTailSeconds);
-        const auto seconds = score.endSeconds + tail;
+        const auto seconds = longestSeconds (score, options);
 
         // Written so that NaN fails too
         if (! (seconds <= options.maxSeconds))
@@ -159,6 +167,68 @@ namespace
         progress.finish();
         return result;
     }
+
+    // Samples kept until the render is complete, a channel in each vector
+    class HeldSamples
+    {
+    public:
+        explicit HeldSamples (int numChannels) : channels ((size_t) numChannels) {}
+
+        bool add (const juce::AudioBuffer<float>& block, int numSamples)
+        {
+            for (size_t channel = 0; channel < channels.size(); ++channel)
+            {
+                const auto* data = block.getReadPointer ((int) channel);
+                channels[channel].insert (channels[channel].end(), data, data + numSamples);
+            }
+
+            return true;
+        }
+
+        // The held samples as a buffer over them
+        juce::AudioBuffer<float> buffer()
+        {
+            std::vector<float*> pointers;
+
+            for (auto& channel : channels)
+                pointers.push_back (channel.data());
+
+            return { pointers.data(), (int) pointers.size(), channels.empty() ? 0 : (int) channels[0].size() };
+        }
+
+    private:
+        std::vector<std::vector<float>> channels;
+    };
+
+    // Trimming and normalising need the whole render before the first sample is written
+    juce::Result renderShaped (juce::AudioProcessor& processor,
+                               const Score& score,
+                               const RenderOptions& options,
+                               const SampleSink& sink,
+                               Progress& progress)
+    {
+        const auto maxHeldSeconds = (double) maxHeldSamples / options.sampleRate;
+
+        if (longestSeconds (score, options) > maxHeldSeconds)
+            return juce::Result::fail ("--trim and --normalize hold the render in memory, at most "
+                                       + juce::String (juce::roundToInt (maxHeldSeconds)) + " s at this rate; this one could be "
+                                       + juce::String (juce::roundToInt (longestSeconds (score, options))) + " s long");
+
+        const auto numChannels = std::max (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels());
+        HeldSamples held (numChannels);
+        const auto hold = [&held] (const auto& block, int numSamples) { return held.add (block, numSamples); };
+
+        if (const auto result = renderBlocks (processor, score, options, hold, progress); result.failed())
+            return result;
+
+        auto samples = held.buffer();
+        const auto kept = shape (samples, samples.getNumSamples(), options.sampleRate, options.shaping);
+
+        if (! sink (samples, kept))
+            return juce::Result::fail ("cannot write the output file (is the disk full?)");
+
+        return juce::Result::ok();
+    }
 } // namespace
 
 juce::Result renderScore (juce::AudioProcessor& processor,
@@ -189,8 +259,10 @@ juce::Result renderAudioFile (juce::AudioProcessor& processor,
                                    + describe (format) + " at " + juce::String (options.sampleRate) + " Hz");
 
     const auto write = [&writer] (const auto& block, int numSamples) { return writer->write (block, numSamples); };
+    const auto result = options.shaping.isNeeded() ? renderShaped (processor, score, options, write, progress)
+                                                   : renderBlocks (processor, score, options, write, progress);
 
-    if (const auto result = renderBlocks (processor, score, options, write, progress); result.failed())
+    if (result.failed())
         return output.getWriteStatus().failed() ? output.getWriteStatus() : result;
 
     return writer->finish();

@@ -20,6 +20,9 @@ constexpr double maxTailSeconds = 30.0;
 // to spare
 constexpr double maxRenderSeconds = 1.0e9;
 
+// The most samples a channel holds for --trim and --normalize: 23 minutes at 48 kHz, 512 MB in stereo
+constexpr juce::int64 maxHeldSamples = (juce::int64) 1 << 26;
+
 // Plays the score through the processor block by block, as a host bouncing offline would, and
 // writes every output channel into the writer. A render longer than options.maxSeconds (the
 // score and the tail, at most) is refused before it starts.
