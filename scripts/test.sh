@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the Release tree, then the ASan and the TSan tree. Runs
 # every tree even when one fails, then names each failure; exits non-zero if there was any.
+# Usage: scripts/test.sh [release|asan|tsan]...   (no argument: all three)
 # Without a locale, as on a fresh machine: a test that needs one sets its own.
 # TUUTOMAT_FRESH_MACHINE=1 adds scripts/fresh-machine-test.sh (root, network, a few minutes).
 set -uo pipefail
@@ -19,10 +20,16 @@ step() # DESCRIPTION COMMAND...
     "$@" || { failures+=("$what"); return 1; }
 }
 
-step "Release build" scripts/build.sh -j "$jobs" \
-    && step "Release tests" ctest --test-dir build --output-on-failure -j "$jobs"
-step "ASan tree" scripts/sanitize.sh asan
-step "TSan tree" scripts/sanitize.sh tsan
+[ $# -gt 0 ] || set -- release asan tsan
+for tree in "$@"; do
+    case "$tree" in
+        release) step "Release build" scripts/build.sh -j "$jobs" \
+                     && step "Release tests" ctest --test-dir build --output-on-failure -j "$jobs" ;;
+        asan) step "ASan tree" scripts/sanitize.sh asan ;;
+        tsan) step "TSan tree" scripts/sanitize.sh tsan ;;
+        *) echo "usage: scripts/test.sh [release|asan|tsan]..." >&2; exit 2 ;;
+    esac
+done
 [ "${TUUTOMAT_FRESH_MACHINE:-0}" != 1 ] || step "Fresh machine" scripts/fresh-machine-test.sh
 
 echo
