@@ -80,7 +80,7 @@ debian_root() # RELEASE DIR [PACKAGE...]
         apt-get install -q -y --no-install-recommends "${@:3}" > /dev/null
 }
 
-root_mount() # DIR: /proc, a /dev of its own (the usual devices, ptys, shared memory)
+root_mount() # DIR: /proc, a /dev of its own (the usual devices and links, ptys, shared memory)
 {
     local dir=$1 device
     mount -t proc proc "$dir/proc"
@@ -92,6 +92,10 @@ root_mount() # DIR: /proc, a /dev of its own (the usual devices, ptys, shared me
     mkdir "$dir/dev/pts" "$dir/dev/shm"
     mount -t devpts -o newinstance,ptmxmode=0666,mode=620 devpts "$dir/dev/pts"
     ln -s pts/ptmx "$dir/dev/ptmx"
+    ln -s /proc/self/fd "$dir/dev/fd"
+    ln -s /proc/self/fd/0 "$dir/dev/stdin"
+    ln -s /proc/self/fd/1 "$dir/dev/stdout"
+    ln -s /proc/self/fd/2 "$dir/dev/stderr"
     mount -t tmpfs -o mode=1777,nosuid,nodev shm "$dir/dev/shm"
 }
 
