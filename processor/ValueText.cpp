@@ -109,25 +109,29 @@ namespace
         return closest[closest.size() / 2];
     }
 
+    // Whether the parameter's texts of the quantity's unit reach it
+    bool isShown (const juce::RangedAudioParameter& parameter, const Quantity& wanted)
+    {
+        auto lowest = std::numeric_limits<double>::infinity();
+        auto highest = -lowest;
+
+        for (const auto& [value, valueText] : valueTexts (parameter))
+            if (const auto shown = readQuantity (valueText); shown.has_value() && shown->unit == wanted.unit)
+            {
+                lowest = std::min (lowest, shown->value);
+                highest = std::max (highest, shown->value);
+            }
+
+        return wanted.value >= lowest && wanted.value <= highest;
+    }
+
     // A number beyond the range read in a unit the parameter's texts show ("50" as "50 %"), where
     // their values of that unit reach it
     std::optional<float> valueInShownUnit (const juce::RangedAudioParameter& parameter, double number)
     {
         for (const auto& wanted : { Quantity { number, "%" }, Quantity { number / 1000.0, "s" } })
-        {
-            auto lowest = std::numeric_limits<double>::infinity();
-            auto highest = -lowest;
-
-            for (const auto& [value, valueText] : valueTexts (parameter))
-                if (const auto shown = readQuantity (valueText); shown.has_value() && shown->unit == wanted.unit)
-                {
-                    lowest = std::min (lowest, shown->value);
-                    highest = std::max (highest, shown->value);
-                }
-
-            if (wanted.value >= lowest && wanted.value <= highest)
+            if (isShown (parameter, wanted))
                 return closestValue (parameter, wanted, {});
-        }
 
         return std::nullopt;
     }
@@ -148,5 +152,17 @@ std::optional<float> plainValueFromText (const juce::RangedAudioParameter& param
     }
 
     return closestValue (parameter, readQuantity (text), comparable (text));
+}
+
+bool isBeyondRange (const juce::RangedAudioParameter& parameter, const juce::String& written)
+{
+    const auto text = withDecimalPoint (written);
+    const auto& range = parameter.getNormalisableRange();
+
+    if (const auto number = readNumber (text))
+        return (*number < range.start || *number > range.end) && ! valueInShownUnit (parameter, *number).has_value();
+
+    const auto quantity = readQuantity (text);
+    return quantity.has_value() && closestValue (parameter, quantity, {}).has_value() && ! isShown (parameter, *quantity);
 }
 } // namespace tuut

@@ -15,4 +15,8 @@ namespace tuut
 // - a number with one of the units its texts use ("60 %", "-6 dB", "500 ms", "1.5 s").
 // A decimal comma reads as a point ("0,5 s").
 std::optional<float> plainValueFromText (const juce::RangedAudioParameter& parameter, const juce::String& text);
+
+// Whether the text is a value beyond the parameter's range, which plainValueFromText clamps
+// ("150 %", "-30 dB", or "20" of a gain)
+bool isBeyondRange (const juce::RangedAudioParameter& parameter, const juce::String& text);
 } // namespace tuut

@@ -208,6 +208,29 @@ TEST_F (RenderTool, SettingsChangeTheSound)
     EXPECT_TRUE (sameSamples (plain, laterWins));
 }
 
+// German names beside the IDs; a value beyond the range is clamped with one warning, however
+// many files are rendered
+TEST_F (RenderTool, SetTakesGermanNamesAndWarnsOnceWhenItClamps)
+{
+    render ("ids.wav", { "--tail", "1", "--set", "pressure=0.8", "--set", "gain=6" });
+    render ("names.wav", { "--tail", "1", "--set", "Druck=80 %", "--set", juce::String::fromUTF8 ("lautstärke=6") });
+    EXPECT_TRUE (file ("ids.wav").hasIdenticalContentTo (file ("names.wav")));
+
+    const auto clamped = run ({ "--midi", song, "--tail", "1", "--quiet", "--set", "Lautstaerke=20", "--out", path ("clamped.wav") });
+    EXPECT_EQ (clamped.exitCode, 0);
+    EXPECT_EQ (clamped.err, "tuutomat-render: warning: Lautstaerke=20 is beyond the range of gain; it is set to 6.0 dB\n");
+    EXPECT_TRUE (file ("ids.wav").hasIdenticalContentTo (file ("clamped.wav")) == false); // pressure differs
+    render ("six.wav", { "--tail", "1", "--set", "gain=6" });
+    EXPECT_TRUE (file ("six.wav").hasIdenticalContentTo (file ("clamped.wav")));
+
+    const auto batch = run ({ "--note", "C3", "--hold", "0.1", "--vary", "3", "--quiet", "--set", "pressure=150 %", "--out", path ("v-%d.wav") });
+    EXPECT_EQ (batch.exitCode, 0);
+    EXPECT_EQ (batch.err, "tuutomat-render: warning: pressure=150 % is beyond the range of pressure; it is set to 100 %\n");
+
+    const auto within = run ({ "--note", "C3", "--quiet", "--set", "pressure=80", "--set", "length=500", "--out", path ("within.wav") });
+    EXPECT_EQ (within.err, ""); // 80 % and 500 ms
+}
+
 // Whatever the locale, as every Linux desktop passes them
 TEST_F (RenderTool, ArgumentsAreUtf8)
 {
@@ -347,7 +370,7 @@ TEST_F (RenderTool, BadInputGetsOneLineAndAFailure)
         { { "--midi", song, "--out" }, "--out needs a value" },
         { { "--out", out }, "--midi" },
         { { "--midi", song }, "--out" },
-        { { "--note", "H3", "--out", out }, "--note needs a note name" },
+        { { "--note", "X3", "--out", out }, "--note needs a note name" },
         { { "--note", "C3", "--velocity", "128", "--out", out }, "--velocity needs" },
         { { "--note", "C3", "--velocity", "-1", "--out", out }, "--velocity needs" },
         { { "--note", "C3", "--hold", "-1", "--out", out }, "--hold needs" },
@@ -433,6 +456,9 @@ TEST_F (RenderTool, HelpListsEveryOptionAndTheParameters)
     TuutomatProcessor processor;
 
     for (auto* parameter : processor.getParameters())
-        EXPECT_TRUE (result.out.contains (dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter)->getParameterID()));
+    {
+        const auto id = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter)->getParameterID();
+        EXPECT_TRUE (result.out.contains (id.paddedRight (' ', 10) + parameter->getName (100))) << id;
+    }
 }
 } // namespace

@@ -24,12 +24,14 @@ TEST (NoteName, NamesNotesAsTheEditorsKeyboardDoes)
 {
     const std::map<juce::String, int> names { { "C4", 60 }, { "C3", 48 }, { "c3", 48 }, { "C#3", 49 }, { "F#2", 42 },
                                               { "A4", 69 }, { "C-1", 0 }, { "G9", 127 }, { " D5 ", 74 },
+                                              { "B3", 59 }, { "H3", 59 }, { "h3", 59 }, { "Bb3", 58 }, { "Eb4", 63 },
+                                              { "Db3", 49 }, { "Cb4", 59 }, { "B#3", 60 }, { "Gb9", 126 },
                                               { "60", 60 }, { "0", 0 }, { "127", 127 } };
 
     for (const auto& [text, note] : names)
         EXPECT_EQ (noteFromText (text), std::optional<int> (note)) << text;
 
-    for (const auto* text : { "H3", "Db3", "C10", "G#9", "C-2", "128", "-1", "4.5", "", "C", "#3", "C##3" })
+    for (const auto* text : { "X3", "C10", "G#9", "Ab9", "Cb-1", "C-2", "128", "-1", "4.5", "", "C", "#3", "C##3", "Cbb3", "C3b" })
         EXPECT_EQ (noteFromText (text), std::nullopt) << text;
 }
 

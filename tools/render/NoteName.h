@@ -6,7 +6,8 @@
 
 namespace render
 {
-// The MIDI note a text names: a name as the editor's keyboard shows it, with sharps and C4 as
-// note 60 ("C4", "F#2", "c-1" to "G9", in any letter case), or a MIDI note number 0 to 127
+// The MIDI note a text names: a name as the editor's keyboard shows it, C4 being note 60, with
+// sharps or flats ("C4", "F#2", "Bb3", "Eb4", "c-1" to "G9", in any letter case) and H for B as
+// in German ("H3" is "B3"), or a MIDI note number 0 to 127
 std::optional<int> noteFromText (const juce::String& text);
 } // namespace render

@@ -377,7 +377,8 @@ juce::String helpText (const juce::AudioProcessor& processor)
         const auto text = [ranged] (float normalised) { return ranged->getText (normalised, 0); };
         const auto defaultValue = ranged->getDefaultValue();
 
-        parameters << "                      " << ranged->getParameterID().paddedRight (' ', 10);
+        parameters << "                      " << ranged->getParameterID().paddedRight (' ', 10)
+                   << ranged->getName (100).paddedRight (' ', 12);
 
         if (const auto* choice = dynamic_cast<const juce::AudioParameterChoice*> (ranged))
             parameters << choice->choices.joinIntoString (", ") << " (or 0 to " << plain (1.0f)
@@ -428,12 +429,13 @@ juce::String helpText (const juce::AudioProcessor& processor)
            "  --preset NAME     start from a factory preset (see --list-presets), before --state and --set\n"
            "  --list-presets    list the factory presets' names, one a line\n"
            "  --state FILE      start from a state file saved by the Tuutomat app (\"Save current state...\")\n"
-           "  --set ID=VALUE    set a parameter, after --state; repeatable. VALUE is a plain value in the\n"
-           "                    parameter's own units (clamped to its range; beyond it, in the unit its texts\n"
-           "                    show, so pressure=50 is 50 %) or one of its own value texts, a decimal comma\n"
+           "  --set ID=VALUE    set a parameter, by its ID or its German name (Druck, Laenge or Länge), after\n"
+           "                    --state; repeatable. VALUE is a plain value in the parameter's own units\n"
+           "                    (beyond the range, in the unit its texts show, so pressure=50 is 50 %; a value\n"
+           "                    beyond that is clamped, with a warning) or one of its own value texts, a decimal comma\n"
            "                    read as a point, e.g. type=Knatterer, mode=Einmalig, \"gain=-6 dB\",\n"
            "                    pressure=0.8, \"pressure=80 %\", \"release=0,5 s\".\n"
-           "                    IDs and values:\n"
+           "                    IDs, German names and values:\n"
            + parameters
            + "  --vary N          render N variations (1 to " + juce::String (maxVariations) + "); --out is then a pattern whose\n"
              "                    file name has one number field (%d, or %03d for 001), as in pups-%03d.wav,\n"

@@ -4,6 +4,7 @@
 #include <processor/Variation.h>
 #include <tools/render/BatchRender.h>
 #include <tools/render/FilePattern.h>
+#include <tools/render/ParameterNames.h>
 
 #include <algorithm>
 
@@ -11,12 +12,14 @@ namespace render
 {
 namespace
 {
-    juce::StringArray pinnedIds (const RenderOptions& options)
+    // The IDs of the parameters that --set names
+    juce::StringArray pinnedIds (const RenderOptions& options, const TuutomatProcessor& processor)
     {
         juce::StringArray ids;
 
         for (const auto& setting : options.settings)
-            ids.add (setting.first);
+            if (const auto* parameter = findParameter (processor, setting.first))
+                ids.add (idOf (*parameter));
 
         return ids;
     }
@@ -24,7 +27,7 @@ namespace
     // A variation drawn afresh (plain values) or around the processor's sound (normalised values)
     void applyVariation (const RenderOptions& options, std::uint64_t seed, int number, TuutomatProcessor& processor)
     {
-        const auto pinned = pinnedIds (options);
+        const auto pinned = pinnedIds (options, processor);
 
         if (options.around.isEmpty())
         {

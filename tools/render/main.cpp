@@ -5,6 +5,7 @@
 #include <processor/TuutomatProcessor.h>
 #include <processor/ValueText.h>
 #include <tools/render/OutputFile.h>
+#include <tools/render/ParameterNames.h>
 #include <tools/render/Progress.h>
 #include <tools/render/RenderOptions.h>
 #include <tools/render/Renderer.h>
@@ -56,34 +57,48 @@ juce::Result loadState (TuutomatProcessor& processor, const juce::File& file)
     return juce::Result::ok();
 }
 
-juce::Result applySettings (TuutomatProcessor& processor, const render::RenderOptions& options)
+// Every --set names a parameter and a value of it; a value beyond the range is clamped, and said
+// so once, however many files are rendered
+juce::Result checkSettings (const TuutomatProcessor& processor, const render::RenderOptions& options)
 {
-    for (const auto& [id, text] : options.settings)
+    for (const auto& [name, text] : options.settings)
     {
-        auto* parameter = processor.apvts.getParameter (id);
+        const auto* parameter = render::findParameter (processor, name);
 
         if (parameter == nullptr)
         {
-            juce::StringArray ids;
+            juce::StringArray names;
 
             for (auto* p : processor.getParameters())
-                if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (p))
-                    ids.add (withId->getParameterID());
+                names.add (render::idOf (*p) + " (" + p->getName (100) + ")");
 
-            return juce::Result::fail ("unknown parameter " + id.quoted ('\'') + "; the IDs are "
-                                       + ids.joinIntoString (", "));
+            return juce::Result::fail ("unknown parameter " + name.quoted ('\'') + "; the parameters are "
+                                       + names.joinIntoString (", "));
         }
 
         const auto value = tuut::plainValueFromText (*parameter, text);
 
         if (! value.has_value())
-            return juce::Result::fail ("cannot read " + text.quoted ('\'') + " as a value of " + id.quoted ('\'')
+            return juce::Result::fail ("cannot read " + text.quoted ('\'') + " as a value of " + name.quoted ('\'')
                                        + " (see --help)");
 
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (*value));
+        if (tuut::isBeyondRange (*parameter, text))
+            std::fputs (("tuutomat-render: warning: " + name + "=" + text + " is beyond the range of "
+                         + render::idOf (*parameter) + "; it is set to " + parameter->getText (parameter->convertTo0to1 (*value), 0)
+                         + "\n").toRawUTF8(),
+                        stderr);
     }
 
     return juce::Result::ok();
+}
+
+// After checkSettings
+void applySettings (TuutomatProcessor& processor, const render::RenderOptions& options)
+{
+    for (const auto& [name, text] : options.settings)
+        if (auto* parameter = render::findParameter (processor, name))
+            if (const auto value = tuut::plainValueFromText (*parameter, text))
+                parameter->setValueNotifyingHost (parameter->convertTo0to1 (*value));
 }
 
 // The preset, then the state file, then each --set
@@ -96,7 +111,8 @@ juce::Result setUp (TuutomatProcessor& processor, const render::RenderOptions& o
         if (const auto result = loadState (processor, options.stateFile); result.failed())
             return result;
 
-    return applySettings (processor, options);
+    applySettings (processor, options);
+    return juce::Result::ok();
 }
 
 // Arguments are UTF-8, whatever the locale
@@ -156,6 +172,9 @@ int run (const juce::StringArray& arguments)
     }
 
     const auto setUpEach = [&options] (TuutomatProcessor& each) { return setUp (each, options); };
+
+    if (result.wasOk())
+        result = checkSettings (processor, options);
 
     if (result.wasOk() && options.variations > 0)
         result = render::renderVariations (options, inputFiles (options), setUpEach);
