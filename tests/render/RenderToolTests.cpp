@@ -392,6 +392,15 @@ TEST_F (RenderTool, BadInputGetsOneLineAndAFailure)
         { { "--note", "C3", "--vary", "3", "--around", path ("junk.state"), "--out", path ("pups-%d.wav") }, "not a Tuutomat state file" },
         { { "--note", "C3", "--around", "Tuba", "--out", out }, "go with --vary" },
         { { "--note", "C3", "--seed", "5", "--out", out }, "go with --vary" },
+        { { "--note", "C3", "--jobs", "2", "--out", out }, "go with --vary or --all-presets" },
+        { { "--note", "C3", "--first", "2", "--out", path ("pups-%d.wav") }, "go with --vary" },
+        { { "--note", "C3", "--vary", "10", "--first", "11", "--out", path ("pups-%d.wav") }, "beyond the 10 of --vary" },
+        { { "--note", "C3", "--vary", "10", "--first", "9", "--count", "3", "--out", path ("pups-%d.wav") }, "reach variation 11" },
+        { { "--note", "C3", "--vary", "10", "--first", "0", "--out", path ("pups-%d.wav") }, "--first needs" },
+        { { "--note", "C3", "--vary", "100", "--count", "5", "--out", path ("pups-%02d.wav") }, "use %03d" },
+        { { "--note", "C3", "--all-presets", "--out", path ("pups.wav") }, "exactly one %s" },
+        { { "--note", "C3", "--all-presets", "--out", path ("pups-%d.wav") }, "other than %s" },
+        { { "--note", "C3", "--all-presets", "--vary", "2", "--out", path ("pups-%s.wav") }, "leave out --vary" },
     };
     const auto filesBefore = numberOfFiles();
 
@@ -449,7 +458,7 @@ TEST_F (RenderTool, HelpListsEveryOptionAndTheParameters)
 
     for (const auto* word : { "--midi", "--out", "--rate", "--block", "--bits", "--tail", "--state", "--set",
                               "--force", "--quiet", "--help", "Example", "Knatterer", "-24.0 dB", "--note", "--velocity",
-                              "--hold", "--preset", "--list-presets", "--vary", "--seed", "--jobs", "--no-state-files", "--around", "--spread", "--format", "--quality", "--trim", "--normalize",
+                              "--hold", "--preset", "--list-presets", "--vary", "--seed", "--jobs", "--no-state-files", "--around", "--spread", "--format", "--quality", "--trim", "--normalize", "--first", "--count", "--all-presets",
                               "more often low" })
         EXPECT_TRUE (result.out.contains (word)) << word;
 

@@ -164,6 +164,47 @@ TEST_F (SoundEffects, VariationsAroundASoundStayNearIt)
     }
 }
 
+// Four machines, each with its share, write the files one run writes
+TEST_F (SoundEffects, SharesOfABatchAreTheFilesOfOneRun)
+{
+    const juce::StringArray batch { "--note", "C3", "--hold", "0.1", "--tail", "0.3", "--vary", "8", "--seed", "5" };
+    auto whole = batch;
+    whole.addArray ({ "--jobs", "3" });
+    renderInto ("one-%d.wav", whole);
+
+    for (const auto* first : { "1", "3", "5", "7" })
+    {
+        auto share = batch;
+        share.addArray ({ "--first", first, "--count", "2", "--jobs", "1" });
+        renderInto ("share-%d.wav", share);
+    }
+
+    EXPECT_FALSE (file ("share-9.wav").exists());
+
+    for (int number = 1; number <= 8; ++number)
+        for (const auto* extension : { ".wav", ".tuutomat" })
+            EXPECT_TRUE (same ("one-" + juce::String (number) + extension, "share-" + juce::String (number) + extension)) << number;
+}
+
+TEST_F (SoundEffects, AllPresetsGoIntoFilesNamedAfterThem)
+{
+    renderInto ("set-%s.flac", { "--note", "C3", "--hold", "0.2", "--all-presets", "--set", "gain=-3" });
+    renderInto ("tuba.flac", { "--note", "C3", "--hold", "0.2", "--preset", "Tuba", "--set", "gain=-3" });
+    renderInto ("lappen.flac", { "--note", "C3", "--hold", "0.2", "--preset", "Nasser Lappen", "--set", "gain=-3" });
+
+    EXPECT_TRUE (same ("set-tuba.flac", "tuba.flac"));
+    EXPECT_TRUE (same ("set-nasser-lappen.flac", "lappen.flac"));
+
+    for (const auto& preset : bank::factoryPresets())
+    {
+        const auto name = "set-" + bank::presetSlug (preset) + ".flac";
+        EXPECT_TRUE (name.containsOnly ("abcdefghijklmnopqrstuvwxyz0123456789-.")) << name;
+        EXPECT_TRUE (file (name).existsAsFile()) << name;
+    }
+
+    EXPECT_EQ (numberOfFiles(), (int) bank::factoryPresets().size() + 3); // no state files beside them
+}
+
 TEST_F (SoundEffects, VariationFilesAreNeverReplacedWithoutForce)
 {
     ASSERT_TRUE (file ("v-2.wav").replaceWithText ("keep"));

@@ -2,12 +2,13 @@
 
 namespace render
 {
-juce::Result FilePattern::parse (const juce::String& text, FilePattern& pattern)
+juce::Result FilePattern::parse (const juce::String& text, FilePattern& pattern, Field field)
 {
-    const auto fail = [&text] (const juce::String& what)
+    const auto fail = [&text, field] (const juce::String& what)
     {
         return juce::Result::fail ("the output pattern " + text.quoted ('\'') + " " + what
-                                   + "; it needs exactly one number field such as %d or %03d");
+                                   + (field == Field::number ? "; it needs exactly one number field such as %d or %03d"
+                                                             : "; it needs exactly one %s for the preset's name"));
     };
 
     juce::String literal;
@@ -33,11 +34,14 @@ juce::Result FilePattern::parse (const juce::String& text, FilePattern& pattern)
         const auto zero = *p == '0';
         auto width = 0;
 
-        for (int digits = 0; digits < 2 && juce::CharacterFunctions::isDigit (*p); ++digits)
+        for (int digits = 0; field == Field::number && digits < 2 && juce::CharacterFunctions::isDigit (*p); ++digits)
             width = 10 * width + (int) (p.getAndAdvance() - '0');
 
-        if (*p != 'd' && *p != 'i')
+        if (field == Field::number && *p != 'd' && *p != 'i')
             return fail ("has a field other than a number");
+
+        if (field == Field::name && *p != 's')
+            return fail ("has a field other than %s");
 
         ++p;
 
@@ -59,6 +63,11 @@ juce::Result FilePattern::parse (const juce::String& text, FilePattern& pattern)
 
 juce::String FilePattern::fill (int number) const
 {
-    return before + juce::String (number).paddedLeft (zeroPadded ? '0' : ' ', width) + after;
+    return fill (juce::String (number).paddedLeft (zeroPadded ? '0' : ' ', width));
+}
+
+juce::String FilePattern::fill (const juce::String& name) const
+{
+    return before + name + after;
 }
 } // namespace render

@@ -71,6 +71,29 @@ namespace
         return juce::Result::ok();
     }
 
+    // --first and --count pick a share of the --vary variations, named as in one run of them all
+    juce::Result readShare (const RenderOptions& options, const FilePattern& pattern)
+    {
+        if (! options.first.has_value() && ! options.count.has_value())
+            return juce::Result::ok();
+
+        const auto first = options.first.value_or (1);
+        const auto last = first + options.count.value_or (options.variations - first + 1) - 1;
+
+        if (first > options.variations || last > options.variations)
+            return juce::Result::fail ("--first " + juce::String (first) + " and --count reach variation " + juce::String (last)
+                                       + ", beyond the " + juce::String (options.variations) + " of --vary");
+
+        const auto digits = juce::String (options.variations).length();
+
+        if (pattern.getWidth() > 0 && pattern.getWidth() < digits)
+            return juce::Result::fail ("the output pattern's field has " + juce::String (pattern.getWidth()) + " digits, too few for "
+                                       + juce::String (options.variations) + " variations to sort alike on every host: use %0"
+                                       + juce::String (digits) + "d");
+
+        return juce::Result::ok();
+    }
+
     // With --vary: --around names the sound to vary around, as a preset or a state file would
     juce::Result readAround (RenderOptions& options)
     {
@@ -262,6 +285,8 @@ namespace
               } },
             { "--vary", wholeNumber ("--vary", 1, maxVariations,
                                      "a number of variations from 1 to " + juce::String (maxVariations), options.variations) },
+            { "--first", wholeNumber ("--first", 1, maxVariations, "a variation's number from 1 to " + juce::String (maxVariations), options.first) },
+            { "--count", wholeNumber ("--count", 1, maxVariations, "a number of variations from 1 to " + juce::String (maxVariations), options.count) },
             { "--seed", [&options, needs] (const juce::String& value)
               {
                   options.seed = readSeed (value);
@@ -289,6 +314,7 @@ juce::Result parseRenderOptions (const juce::StringArray& arguments, RenderOptio
                                                 { "--quiet", &options.quiet },
                                                 { "--no-state-files", &options.noStateFiles },
                                                 { "--list-presets", &options.listPresets },
+                                                { "--all-presets", &options.allPresets },
                                                 { "--help", &options.showHelp },
                                                 { "-h", &options.showHelp } };
     const auto handlers = valueOptions (options);
@@ -346,10 +372,24 @@ juce::Result parseRenderOptions (const juce::StringArray& arguments, RenderOptio
     if (const auto result = readFormat (options); result.failed())
         return result;
 
+    const auto varies = options.seed.has_value() || options.around.isNotEmpty() || options.first.has_value() || options.count.has_value();
+
+    if (options.allPresets)
+    {
+        if (options.variations > 0 || varies || options.presetName.isNotEmpty() || options.stateFile != juce::File())
+            return juce::Result::fail ("--all-presets renders every factory preset: leave out --vary, --seed, --around, --first, --count, --preset and --state");
+
+        FilePattern pattern;
+        return FilePattern::parse (options.outFile.getFileName(), pattern, FilePattern::Field::name);
+    }
+
     if (options.variations == 0)
     {
-        if (options.seed.has_value() || options.jobs > 0 || options.noStateFiles || options.around.isNotEmpty())
-            return juce::Result::fail ("--seed, --jobs, --no-state-files and --around go with --vary");
+        if (varies)
+            return juce::Result::fail ("--seed, --around, --first and --count go with --vary");
+
+        if (options.jobs > 0 || options.noStateFiles)
+            return juce::Result::fail ("--jobs and --no-state-files go with --vary or --all-presets");
 
         return juce::Result::ok();
     }
@@ -358,7 +398,11 @@ juce::Result parseRenderOptions (const juce::StringArray& arguments, RenderOptio
         return result;
 
     FilePattern pattern;
-    return FilePattern::parse (options.outFile.getFileName(), pattern);
+
+    if (const auto result = FilePattern::parse (options.outFile.getFileName(), pattern); result.failed())
+        return result;
+
+    return readShare (options, pattern);
 }
 
 juce::String helpText (const juce::AudioProcessor& processor)
@@ -390,6 +434,7 @@ juce::String helpText (const juce::AudioProcessor& processor)
 
     return "Usage: tuutomat-render (--midi FILE | --note NOTE) --out FILE [options]\n"
            "       tuutomat-render (--midi FILE | --note NOTE) --vary N --out PATTERN [options]\n"
+           "       tuutomat-render (--midi FILE | --note NOTE) --all-presets --out PATTERN [options]\n"
            "       tuutomat-render --list-presets\n"
            "\n"
            "Renders a Standard MIDI File (type 0 or 1), or one note, through the Tuutomat instrument into a\n"
@@ -451,6 +496,12 @@ juce::String helpText (const juce::AudioProcessor& processor)
            + juce::String (defaultSpread) + ")\n"
            + "  --seed S          the variations' seed, 0 to 18446744073709551615 (default 1). Variation k\n"
              "                    of seed S is the same file on every run and every machine, whatever N is\n"
+             "  --first K         with --vary N: render variations K to N alone, or with --count C, K to\n"
+             "  --count C         K+C-1: the same files as one run of all N, for sharing a batch among\n"
+             "                    machines. A padded field (%06d) must hold N's digits.\n"
+             "  --all-presets     render every factory preset, after it --set, into the file the pattern\n"
+             "                    names with the preset's name in ASCII for %s (pups-%s.wav gives\n"
+             "                    pups-nasser-lappen.wav); no state files\n"
              "  --jobs J          render the variations on J threads, 1 to " + juce::String (maxJobs) + " (default: one per\n"
              "                    core); the files are the same whatever J is\n"
              "  --no-state-files  write no state files beside the variations\n"

@@ -30,6 +30,8 @@ struct RenderOptions
     juce::File stateFile;                                          // none when not given
     juce::String presetName;                                       // a factory preset, or empty
     int variations = 0;                                            // --vary; 0 renders one file
+    std::optional<int> first, count;                               // --first and --count: a share of the variations
+    bool allPresets = false;                                       // --all-presets
     juce::String around;                                           // --around, read into presetName or stateFile
     std::optional<double> spread;                                  // --spread; none: defaultSpread
     std::optional<std::uint64_t> seed;                             // none: 1

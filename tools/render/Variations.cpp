@@ -1,6 +1,7 @@
 #include <tools/render/Variations.h>
 
 #include <engine/Params.h>
+#include <processor/FactoryBank.h>
 #include <processor/Variation.h>
 #include <tools/render/BatchRender.h>
 #include <tools/render/FilePattern.h>
@@ -53,31 +54,57 @@ namespace
 
     struct Target
     {
-        juce::File wav, state; // state: none without state files
+        juce::File sound, state; // state: none without state files
     };
 
-    Target targetOf (const RenderOptions& options, const FilePattern& pattern, int number)
-    {
-        const auto wav = options.outFile.getSiblingFile (pattern.fill (number));
-        return { wav, options.noStateFiles ? juce::File() : wav.withFileExtension ("tuutomat") };
-    }
-
     // Every name is checked before the first file is written
-    juce::Result checkTargets (const RenderOptions& options, const FilePattern& pattern)
+    juce::Result checkTargets (const RenderOptions& options, const std::vector<Target>& targets)
     {
-        for (int number = 1; number <= options.variations; ++number)
+        for (const auto& target : targets)
         {
-            const auto target = targetOf (options, pattern, number);
-
-            if (target.wav == target.state)
+            if (target.sound == target.state)
                 return juce::Result::fail ("the output pattern names the state files themselves; give the sound files another extension");
 
-            for (const auto& file : { target.wav, target.state })
+            for (const auto& file : { target.sound, target.state })
                 if (file != juce::File() && file.exists() && ! options.force)
                     return juce::Result::fail (file.getFullPathName().quoted ('\'') + " exists; use --force to overwrite it");
         }
 
         return juce::Result::ok();
+    }
+
+    // Sets up the processor for item `index` (from 0) of a batch
+    using SetUpItem = std::function<juce::Result (int index, TuutomatProcessor& processor)>;
+
+    juce::Result renderTargets (const RenderOptions& options,
+                                const juce::Array<juce::File>& inputs,
+                                const std::vector<Target>& targets,
+                                const SetUpItem& setUp)
+    {
+        if (const auto result = checkTargets (options, targets); result.failed())
+            return result;
+
+        Score midiScore;
+
+        if (! options.note.has_value())
+            if (const auto result = loadScore (options.midiFile, midiScore); result.failed())
+                return result;
+
+        const auto jobs = options.jobs > 0 ? options.jobs : juce::SystemStats::getNumCpus();
+
+        return renderBatch ((int) targets.size(), jobs, options, inputs, [&] (int number, BatchItem& item)
+        {
+            auto processor = std::make_unique<TuutomatProcessor>();
+
+            if (const auto result = setUp (number - 1, *processor); result.failed())
+                return result;
+
+            item.score = options.note.has_value() ? noteScoreFor (*processor, options) : midiScore;
+            item.wavFile = targets[(size_t) number - 1].sound;
+            item.stateFile = targets[(size_t) number - 1].state;
+            item.processor = std::move (processor);
+            return juce::Result::ok();
+        });
     }
 } // namespace
 
@@ -97,34 +124,48 @@ juce::Result renderVariations (const RenderOptions& options, const juce::Array<j
     if (const auto result = FilePattern::parse (options.outFile.getFileName(), pattern); result.failed())
         return result;
 
-    if (const auto result = checkTargets (options, pattern); result.failed())
-        return result;
+    const auto first = options.first.value_or (1);
+    const auto count = options.count.value_or (options.variations - first + 1);
+    std::vector<Target> targets;
 
-    Score midiScore;
-
-    if (! options.note.has_value())
-        if (const auto result = loadScore (options.midiFile, midiScore); result.failed())
-            return result;
+    for (int number = first; number < first + count; ++number)
+    {
+        const auto sound = options.outFile.getSiblingFile (pattern.fill (number));
+        targets.push_back ({ sound, options.noStateFiles ? juce::File() : sound.withFileExtension ("tuutomat") });
+    }
 
     const auto seed = options.seed.value_or (1);
-    const auto jobs = options.jobs > 0 ? options.jobs : juce::SystemStats::getNumCpus();
 
-    return renderBatch (options.variations, jobs, options, inputs, [&] (int number, BatchItem& item)
+    // Each variation is drawn after the command line's set-up, around the sound that gives
+    return renderTargets (options, inputs, targets, [&] (int index, TuutomatProcessor& processor)
     {
-        auto processor = std::make_unique<TuutomatProcessor>();
+        const auto result = setUp (processor);
 
-        if (const auto result = setUp (*processor); result.failed())
-            return result;
+        if (result.wasOk())
+            applyVariation (options, seed, first + index, processor);
 
-        applyVariation (options, seed, number, *processor);
+        return result;
+    });
+}
 
-        item.score = options.note.has_value() ? noteScoreFor (*processor, options) : midiScore;
+juce::Result renderAllPresets (const RenderOptions& options, const juce::Array<juce::File>& inputs, const SetUp& setUp)
+{
+    FilePattern pattern;
 
-        const auto target = targetOf (options, pattern, number);
-        item.wavFile = target.wav;
-        item.stateFile = target.state;
-        item.processor = std::move (processor);
-        return juce::Result::ok();
+    if (const auto result = FilePattern::parse (options.outFile.getFileName(), pattern, FilePattern::Field::name); result.failed())
+        return result;
+
+    const auto& presets = bank::factoryPresets();
+    std::vector<Target> targets;
+
+    for (const auto& preset : presets)
+        targets.push_back ({ options.outFile.getSiblingFile (pattern.fill (bank::presetSlug (preset))), {} });
+
+    // The preset first, then whatever --set gives
+    return renderTargets (options, inputs, targets, [&] (int index, TuutomatProcessor& processor)
+    {
+        bank::applyPreset (presets[(size_t) index], processor);
+        return setUp (processor);
     });
 }
 } // namespace render

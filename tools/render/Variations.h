@@ -19,5 +19,11 @@ juce::Result scoreFor (const TuutomatProcessor& processor, const RenderOptions& 
 // Renders the --vary variations into the files the --out pattern names, each with its state
 // file unless --no-state-files. No file is written when one of them exists and --force is not
 // given. The settings pinned by --set are not varied.
+// With --first and --count, variations first to first + count - 1 alone: the same files as one
+// run of them all.
 juce::Result renderVariations (const RenderOptions& options, const juce::Array<juce::File>& inputs, const SetUp& setUp);
+
+// Renders every factory preset, with what --set gives, into the file the --out pattern names
+// with the preset's name in ASCII (%s); no state files, as the presets are installed ones
+juce::Result renderAllPresets (const RenderOptions& options, const juce::Array<juce::File>& inputs, const SetUp& setUp);
 } // namespace render

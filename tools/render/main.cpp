@@ -176,7 +176,9 @@ int run (const juce::StringArray& arguments)
     if (result.wasOk())
         result = checkSettings (processor, options);
 
-    if (result.wasOk() && options.variations > 0)
+    if (result.wasOk() && options.allPresets)
+        result = render::renderAllPresets (options, inputFiles (options), setUpEach);
+    else if (result.wasOk() && options.variations > 0)
         result = render::renderVariations (options, inputFiles (options), setUpEach);
     else if (result.wasOk())
         result = renderOne (processor, options);
