@@ -1,5 +1,6 @@
 #include <processor/TuutomatProcessor.h>
 
+#include <processor/CycleMidi.h>
 #include <processor/FactoryBank.h>
 #include <processor/FartSynthVoice.h>
 #include <processor/FixedText.h>
@@ -264,6 +265,11 @@ void TuutomatProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     }
 
     updateParameters();
+
+    // The device's own MIDI of this part of its cycle goes with the keyboard's: it updates the
+    // keyboard's notes as the keyboard's new events are added
+    if (auto* cycleMidi = tuut::CycleMidi::active.load (std::memory_order_acquire))
+        cycleMidi->takeBlock (keyboardMidi, numSamples);
 
     // The keyboard's new events first: the host's events then update the keyboard's notes
     keyboardState.processNextMidiBuffer (keyboardMidi, 0, numSamples, true);

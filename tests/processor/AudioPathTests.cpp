@@ -1,6 +1,7 @@
 #include "ProcessorProbe.h"
 
 #include <engine/Voice.h>
+#include <processor/CycleMidi.h>
 #include <processor/FartSynthVoice.h>
 #include <processor/FartSynthesiser.h>
 
@@ -549,4 +550,45 @@ TEST (AudioPath, AVoiceRenderedByItselfSoundsAsInAGroup)
     }
 
     EXPECT_FALSE (plain.getVoice (0)->isVoiceActive());
+}
+
+// The MIDI a device delivers with its cycle (the standalone's JACK port) plays at its own
+// samples, whether the cycle comes as one block or as several: bit for bit as the same events
+// in the block's own MIDI.
+TEST (AudioPath, ADevicesCycleMidiPlaysAtItsSamplesHoweverTheCycleIsSplit)
+{
+    const auto first = noteOn (60), second = noteOn (64, 70), bend = juce::MidiMessage::pitchWheel (1, 12000);
+    Rig reference;
+    const auto expected = reference.render (512, midiOf ({ { first, 37 }, { bend, 200 }, { second, 300 } }));
+
+    for (const auto split : { 512, 200, 37, 1 })
+    {
+        Rig rig;
+        tuut::CycleMidi cycle (1024);
+        cycle.beginCycle();
+
+        for (const auto& [message, position] : { std::pair { first, 37 }, { bend, 200 }, { second, 300 } })
+            ASSERT_TRUE (cycle.add (message.getRawData(), message.getRawDataSize(), position));
+
+        tuut::CycleMidi::active = &cycle;
+        juce::AudioBuffer<float> played (2, 512);
+
+        for (int start = 0; start < 512; start += split)
+        {
+            const auto block = rig.render (std::min (split, 512 - start));
+
+            for (int channel = 0; channel < 2; ++channel)
+                played.copyFrom (channel, start, block, channel, 0, block.getNumSamples());
+        }
+
+        tuut::CycleMidi::active = nullptr;
+
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < 512; ++i)
+                ASSERT_EQ (played.getSample (channel, i), expected.getSample (channel, i))
+                    << "blocks of " << split << ", channel " << channel << ", sample " << i;
+    }
+
+    EXPECT_EQ (expected.getMagnitude (0, 37), 0.0f);
+    EXPECT_GT (expected.getMagnitude (37, 1), 0.0f) << "the note sounds from its own sample on";
 }
