@@ -1,3 +1,5 @@
+#include "JackDevice.h"
+#include "JackLibrary.h"
 #include "WindowSize.h"
 
 // The X headers let this file ask the framework's window system whether it has a display
@@ -74,7 +76,11 @@ int main (int argc, char* argv[])
 
     quitOnSignals();
 
-    // Runs from the message loop, after the application has made its window.
+    // Before the framework looks for a JACK server, so that the library's messages stay unsaid
+    tuut::jackLibrary();
+
+    // These run from the message loop, after the application has made its window.
     juce::MessageManager::callAsync (rememberWindowSize);
+    juce::MessageManager::callAsync (tuut::useOwnJackDevices);
     return juce::JUCEApplicationBase::main (argc, const_cast<const char**> (argv));
 }

@@ -29,11 +29,13 @@ cleanup()
     # What of JACK's programs has not ended on TERM a few seconds later is killed
     within 5 all_ended || true
     for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
+    stop_jack_server
 
     wait 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
+source "$(dirname "$0")/../jack-server.sh"
 
 failures=0
 check() # DESCRIPTION COMMAND...
@@ -147,44 +149,6 @@ check "lv2_validate finds nothing but the choices' lv2:enumeration" test -z "$un
 [ -z "$unexpected" ] || { echo "unexpected lv2_validate output:"; echo "$unexpected"; }
 
 # --- jalv on a dummy JACK server plays notes ------------------------------------------------------
-export JACK_NO_AUDIO_RESERVATION=1
-export JACK_NO_START_SERVER=1
-
-has_port() { jack_lsp 2>/dev/null | grep -qx "$1"; }
-wait_for_port() { within 60 has_port "$1"; } # PORT
-
-# Whether the server PID listens under the server's name: another test's server of the name
-# answers too, and a second server of a name that is in use ends
-serves() # PID
-{
-    local inode
-    for inode in $(awk -v path="/dev/shm/jack_${JACK_DEFAULT_SERVER}_$(id -u)_0" \
-                       '$NF == path && $4 == "00010000" { print $7 }' /proc/net/unix); do
-        ls -l "/proc/$1/fd" 2>/dev/null | grep -qF "socket:[$inode]" && return 0
-    done
-    return 1
-}
-serves_or_ended() { serves "$1" || ! kill -0 "$1" 2>/dev/null; } # PID
-
-# JACK keeps at most eight servers in its registry in /dev/shm, and frees the slot of a server
-# that died without cleaning up only for a server of the same name: so the name is one of
-# eight, the first not in use by a live server, and a run killed outright leaks no slot.
-start_jack_server()
-{
-    local number pid
-    for number in $(seq 8); do
-        export JACK_DEFAULT_SERVER=tuutomat-test-$number
-        jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 > "$work/jackd.log" 2>&1 &
-        pid=$!
-        if within 60 serves_or_ended "$pid" && serves "$pid" && wait_for_port system:playback_1; then
-            pids+=("$pid")
-            return 0
-        fi
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    done
-    return 1
-}
 check "the dummy JACK server runs" start_jack_server
 
 # jalv reads commands from stdin and quits at its end: give it one that stays open
@@ -196,7 +160,6 @@ pids+=($!)
 check "jalv runs the plug-in" wait_for_port tuutomat:in
 
 # jalv lists the bundle's presets by name and loads one
-wait_for_line() { within 60 grep -qF "$1" "$2"; } # TEXT FILE
 echo presets >&3
 check "jalv lists the factory presets" wait_for_line "(Nasser Lappen)" "$work/jalv.log"
 
