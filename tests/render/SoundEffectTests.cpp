@@ -3,6 +3,8 @@
 
 #include "RenderTool.h"
 
+#include <tools/render/Progress.h>
+
 #include <processor/FactoryBank.h>
 #include <processor/TuutomatProcessor.h>
 
@@ -225,11 +227,23 @@ TEST_F (SoundEffects, VariationFilesAreNeverReplacedWithoutForce)
     EXPECT_GT (read (file ("v-2.wav")).samples.getNumSamples(), 0);
 }
 
-TEST_F (SoundEffects, ProgressCountsFilesDoneAndLeft)
+TEST_F (SoundEffects, ProgressCountsFilesDoneOfTheTotalWithTheTimeLeft)
 {
-    const auto shown = run ({ "--note", "C3", "--vary", "3", "--out", path ("p-%d.wav") });
+    const auto shown = run ({ "--note", "C3", "--vary", "4", "--out", path ("p-%d.wav") });
     EXPECT_EQ (shown.exitCode, 0);
-    EXPECT_TRUE (shown.err.contains ("1 of 3 files done, 2 left")) << shown.err;
-    EXPECT_TRUE (shown.err.endsWith ("3 of 3 files done, 0 left   \n")) << shown.err;
+    EXPECT_TRUE (shown.err.startsWith ("\rtuutomat-render: 1 of 4 files done (25 %), ")) << shown.err;
+    EXPECT_TRUE (shown.err.contains ("2 of 4 files done (50 %), 0:")) << shown.err;
+    EXPECT_TRUE (shown.err.endsWith ("4 of 4 files done (100 %), 0:00 left   \n")) << shown.err;
+
+    const auto quiet = run ({ "--note", "C3", "--vary", "2", "--quiet", "--out", path ("q-%d.wav") });
+    EXPECT_EQ (quiet.err, "");
+}
+
+TEST (Progress, TimeLeftFollowsTheRateSoFar)
+{
+    EXPECT_EQ (render::Progress::timeLeft (10.0, 0.25), ", 0:30 left");
+    EXPECT_EQ (render::Progress::timeLeft (60.0, 0.5), ", 1:00 left");
+    EXPECT_EQ (render::Progress::timeLeft (3600.0, 0.5), ", 1:00:00 left");
+    EXPECT_EQ (render::Progress::timeLeft (5.0, 0.0), "");
 }
 } // namespace

@@ -95,13 +95,17 @@ namespace
                                               : writeState (*item.processor, item.stateFile, options.force, inputs);
     }
 
-    void showProgress (bool enabled, int done, int count)
+    // Files done of the total, the percentage and the time left
+    void showProgress (bool enabled, int done, int count, double startMs)
     {
         if (! enabled)
             return;
 
-        std::fprintf (stderr, "\rtuutomat-render: %d of %d files done, %d left   %s", done, count, count - done,
-                      done == count ? "\n" : "");
+        const auto elapsed = (juce::Time::getMillisecondCounterHiRes() - startMs) / 1000.0;
+        const auto line = "\rtuutomat-render: " + juce::String (done) + " of " + juce::String (count) + " files done ("
+                        + juce::String (juce::roundToInt (100.0 * done / count)) + " %)"
+                        + Progress::timeLeft (elapsed, (double) done / count) + "   " + (done == count ? "\n" : "");
+        std::fputs (line.toRawUTF8(), stderr);
         std::fflush (stderr);
     }
 } // namespace
@@ -114,6 +118,7 @@ juce::Result renderBatch (int count,
 {
     Handover waiting, done;
     std::vector<std::thread> workers;
+    const auto startMs = juce::Time::getMillisecondCounterHiRes();
 
     for (int i = 0; i < juce::jlimit (1, count, jobs); ++i)
         workers.emplace_back ([&waiting, &done, &options, &inputs]
@@ -137,7 +142,7 @@ juce::Result renderBatch (int count,
 
         if (work->result.wasOk())
         {
-            showProgress (! options.quiet, ++finished, count);
+            showProgress (! options.quiet, ++finished, count, startMs);
         }
         else if (result.wasOk())
         {

@@ -4,7 +4,8 @@
 
 namespace render
 {
-// Shows on stderr how far rendering has come, once it has taken longer than a second
+// Shows on stderr how far rendering has come, once it has taken longer than a second: the
+// seconds rendered and, where the end is known, of how many, the percentage and the time left
 class Progress
 {
 public:
@@ -13,6 +14,9 @@ public:
     // totalSeconds is zero while the end is not known yet
     void update (double renderedSeconds, double totalSeconds);
     void finish();
+
+    // ", 1:05 left" after `elapsedSeconds` for the done fraction of the work; empty before any
+    static juce::String timeLeft (double elapsedSeconds, double doneFraction);
 
 private:
     const bool enabled;
