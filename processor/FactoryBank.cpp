@@ -71,6 +71,24 @@ void applyProgram (int index, juce::AudioProcessor& processor)
         applyPreset (presets[(size_t) index - 1], processor);
 }
 
+std::vector<float> programValues (int index, const juce::AudioProcessor& processor)
+{
+    std::vector<float> values;
+    const auto& parameters = processor.getParameters();
+
+    for (int i = 0; i < parameters.size(); ++i)
+    {
+        const auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (parameters[i]);
+
+        if (index == 0 || ranged == nullptr || index > (int) presets.size())
+            values.push_back (parameters[i]->getDefaultValue());
+        else
+            values.push_back (ranged->convertTo0to1 (presets[(size_t) index - 1].values[(size_t) i]));
+    }
+
+    return values;
+}
+
 juce::String presetSlug (const Preset& preset)
 {
     juce::String slug;

@@ -36,6 +36,9 @@ void applyDefaults (juce::AudioProcessor& processor);
 // Sets a Tuutomat processor to program `index` of programNames(); other indices change nothing
 void applyProgram (int index, juce::AudioProcessor& processor);
 
+// The normalised values that program `index` gives a Tuutomat processor's parameters
+std::vector<float> programValues (int index, const juce::AudioProcessor& processor);
+
 // The name in ASCII letters, digits and hyphens ("Nasser Lappen" gives "nasser-lappen"), for
 // file names and URIs
 juce::String presetSlug (const Preset& preset);

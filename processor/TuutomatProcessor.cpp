@@ -83,6 +83,23 @@ TuutomatProcessor::TuutomatProcessor()
 
     if (isPlugin())
         tuut::display::closeWhileUnused();
+
+    markPreset (bank::programNames()[0]);
+}
+
+std::vector<float> TuutomatProcessor::normalisedValues() const
+{
+    std::vector<float> values;
+
+    for (auto* parameter : getParameters())
+        values.push_back (parameter->getValue());
+
+    return values;
+}
+
+void TuutomatProcessor::markPreset (const juce::String& name)
+{
+    chosenPreset = { name, normalisedValues() };
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout TuutomatProcessor::createLayout()
@@ -387,6 +404,7 @@ void TuutomatProcessor::setCurrentProgram (int index)
 
     currentProgram = index;
     bank::applyProgram (index, *this);
+    markPreset (getProgramName (index));
 }
 
 const juce::String TuutomatProcessor::getProgramName (int index)

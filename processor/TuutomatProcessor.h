@@ -3,6 +3,7 @@
 #include <engine/Params.h>
 #include <processor/CabinReverb.h>
 #include <processor/FartSynthesiser.h>
+#include <processor/SoundHistory.h>
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -54,6 +55,24 @@ public:
     juce::AudioProcessorValueTreeState apvts;
     juce::MidiKeyboardState keyboardState;
 
+    // Every parameter's normalised value, in parameter order
+    std::vector<float> normalisedValues() const;
+
+    // The preset last chosen and the values it gave, against which the editor marks the sound
+    // as changed. Message thread only.
+    struct ChosenPreset
+    {
+        juce::String name;
+        std::vector<float> values;
+    };
+
+    ChosenPreset chosenPreset;
+
+    // Marks the current sound as the preset of that name
+    void markPreset (const juce::String& name);
+
+    SoundHistory history { *this };
+
 private:
     friend struct TuutomatProcessorProbe; // lets the tests look at the audio path's members
 
@@ -62,6 +81,7 @@ private:
     void announceParametersToLv2Host();
     const juce::MidiBuffer& withKeyboardEvents (const juce::MidiBuffer& hostMidi, int numSamples);
     std::unique_ptr<juce::XmlElement> loadableState (const void* data, std::size_t size) const;
+    void markLoadedSound();
 
     FartSynthesiser synth;
     CabinReverb reverb;

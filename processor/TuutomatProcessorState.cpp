@@ -1,3 +1,4 @@
+#include <processor/FactoryBank.h>
 #include <processor/StateBlock.h>
 #include <processor/TuutomatProcessor.h>
 
@@ -96,6 +97,19 @@ void TuutomatProcessor::setStateInformation (const void* data, int sizeInBytes)
     appendMissingParameters (state, apvts);
     apvts.replaceState (state);
     announceParametersToLv2Host();
+    markLoadedSound();
+}
+
+// A loaded sound that is one of the programs takes its name; any other has none
+void TuutomatProcessor::markLoadedSound()
+{
+    const auto values = normalisedValues();
+
+    for (int i = 0; i < getNumPrograms(); ++i)
+        if (bank::programValues (i, *this) == values)
+            return markPreset (getProgramName (i));
+
+    markPreset ({});
 }
 
 // The framework's LV2 wrapper answers no patch:Get and sends the host a patch:Set only for a
