@@ -66,6 +66,7 @@ TuutomatEditor::TuutomatEditor (TuutomatProcessor& p)
     : juce::AudioProcessorEditor (p),
       processor (p),
       cushionBench (p.keyboardState, p.apvts.getRawParameterValue ("type")),
+      presetBar (p),
       keyboard (p.keyboardState, juce::MidiKeyboardComponent::horizontalKeyboard)
 {
     if (p.isPlugin())
@@ -75,6 +76,7 @@ TuutomatEditor::TuutomatEditor (TuutomatProcessor& p)
     addAndMakeVisible (content);
 
     content.addAndMakeVisible (cushionBench);
+    content.addAndMakeVisible (presetBar);
 
     const juce::String website (TUUTOMAT_WEBSITE);
     websiteLink.setURL (juce::URL (website));
@@ -219,6 +221,26 @@ void TuutomatEditor::globalFocusChanged (juce::Component* focused)
             focusKeyboard();
 }
 
+// Undo and redo reach the editor from whichever of its controls has the focus
+bool TuutomatEditor::keyPressed (const juce::KeyPress& key)
+{
+    const auto command = juce::ModifierKeys::commandModifier;
+
+    if (key == juce::KeyPress ('z', command, 0))
+    {
+        processor.history.undo();
+        return true;
+    }
+
+    if (key == juce::KeyPress ('z', command | juce::ModifierKeys::shiftModifier, 0) || key == juce::KeyPress ('y', command, 0))
+    {
+        processor.history.redo();
+        return true;
+    }
+
+    return false;
+}
+
 void TuutomatEditor::addKnob (Knob& knob, const juce::String& parameterID, const juce::String& name, const juce::String& helpText)
 {
     auto& slider = knob.slider;
@@ -283,6 +305,7 @@ void TuutomatEditor::resized()
     const juce::Rectangle<int> benchBounds (16, 110, 948, 226);
     cushionBench.setBounds (benchBounds);
     content.setBenchBounds (benchBounds);
+    presetBar.setBounds (24, 116, 932, 24);
 
     for (int i = 0; i < (int) knobs.size(); ++i)
     {

@@ -2,6 +2,7 @@
 
 #include <editor/CushionBench.h>
 #include <editor/CushionFloor.h>
+#include <editor/PresetBar.h>
 #include <editor/VelmoLookAndFeel.h>
 #include <processor/TuutomatProcessor.h>
 
@@ -30,6 +31,7 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     void parentHierarchyChanged() override;
+    bool keyPressed (const juce::KeyPress&) override;
 
     // The design canvas: holds every control over its backdrop, which shows the background, top
     // stripe, header and the cushion bench's floor.
@@ -92,6 +94,7 @@ private:
     Content content;
     juce::HyperlinkButton websiteLink;
     CushionBench cushionBench;
+    PresetBar presetBar;
     juce::MidiKeyboardComponent keyboard;
     juce::Label modeLabel;
     std::array<juce::TextButton, 2> modeButtons;

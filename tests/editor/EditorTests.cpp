@@ -402,7 +402,7 @@ TEST_F (EditorTest, HelpTextsShowAsTooltipsInTheEditorsColours)
     const auto& tips = *tooltipWindows.front();
     EXPECT_EQ (tips.findColour (juce::TooltipWindow::backgroundColourId), juce::Colour (0xff061430));
     EXPECT_EQ (tips.findColour (juce::TooltipWindow::textColourId), juce::Colour (0xffcfe3ff));
-    EXPECT_EQ (findAll<juce::Slider> (*content).size(), 10u);
+    EXPECT_EQ (findAll<juce::Slider> (*content).size(), 11u); // the ten knobs and the dice's spread
 
     for (auto* slider : findAll<juce::Slider> (*content))
         EXPECT_TRUE (slider->getTooltip().isNotEmpty());
