@@ -8,11 +8,16 @@ if(TARGET Tuutomat_LV2)
     target_compile_definitions(Tuutomat_LV2 PRIVATE JucePlugin_LV2URI="${tuutomat_lv2_uri}")
 
     # JUCE writes the maker's e-mail into the Turtle as a bare IRI (<name@host>), which hosts
-    # resolve against the bundle's folder; the LV2 wrapper gets it as a mailto: IRI.
+    # resolve against the bundle's folder; the LV2 wrapper gets it as a mailto: IRI. JUCE also
+    # passes on all of the shared code's own definitions, filtered, which would define the plain
+    # address a second time: its filter leaves that one out.
     get_target_property(tuutomat_definitions Tuutomat INTERFACE_COMPILE_DEFINITIONS)
     list(TRANSFORM tuutomat_definitions
          REPLACE "^JucePlugin_ManufacturerEmail=\"(.*)\"$"
                  "JucePlugin_ManufacturerEmail=\"$<$<STREQUAL:$<TARGET_PROPERTY:NAME>,Tuutomat_LV2>:mailto:>\\1\"")
+    list(TRANSFORM tuutomat_definitions
+         REPLACE "EXCLUDE,JucePlugin_Build_\\|JUCE_SHARED_CODE>"
+                 "EXCLUDE,JucePlugin_Build_|JUCE_SHARED_CODE|JucePlugin_ManufacturerEmail>")
     set_target_properties(Tuutomat PROPERTIES INTERFACE_COMPILE_DEFINITIONS "${tuutomat_definitions}")
 
     # The wrapper's entry point is renamed; processor/Lv2StateGuard.cpp exports the one hosts

@@ -11,6 +11,16 @@ namespace
         return (bold ? 1 : 0) + (italic ? 2 : 0);
     }
 
+    // JUCE 8 builds fonts from FontOptions and deprecates the constructor 7.0.5 has instead
+    juce::Font makeFont (const juce::String& family, const juce::String& style, float height)
+    {
+#if JUCE_MAJOR_VERSION >= 8
+        return juce::Font (juce::FontOptions (family, style, height));
+#else
+        return juce::Font (family, style, height);
+#endif
+    }
+
     // How far a face's style name is from a weight and slant: a wrong weight or slant counts for
     // more than any number of other words ("Condensed", "ExtraLight").
     int distance (const juce::String& style, bool bold, bool italic)
@@ -52,7 +62,7 @@ namespace
                 return;
             }
 
-            const juce::Font defaultSans (juce::Font::getDefaultSansSerifFontName(), 12.0f, juce::Font::plain);
+            const auto defaultSans = makeFont (juce::Font::getDefaultSansSerifFontName(), "Regular", 12.0f);
             family = juce::Font::getDefaultTypefaceForFont (defaultSans)->getName();
             const auto installed = juce::Font::findAllTypefaceStyles (family);
 
@@ -81,6 +91,6 @@ namespace velmo
         const bool bold = (styleFlags & juce::Font::bold) != 0;
         const bool italic = (styleFlags & juce::Font::italic) != 0;
 
-        return juce::Font (face.family, face.styles[(size_t) styleIndex (bold, italic)], height);
+        return makeFont (face.family, face.styles[(size_t) styleIndex (bold, italic)], height);
     }
 }

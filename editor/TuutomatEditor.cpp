@@ -64,7 +64,7 @@ namespace
 
 TuutomatEditor::TuutomatEditor (TuutomatProcessor& p)
     : juce::AudioProcessorEditor (p),
-      processor (p),
+      tuutomatProcessor (p),
       cushionBench (p.keyboardState, p.apvts.getRawParameterValue ("type")),
       presetBar (p),
       keyboard (p.keyboardState, juce::MidiKeyboardComponent::horizontalKeyboard)
@@ -89,7 +89,7 @@ TuutomatEditor::TuutomatEditor (TuutomatProcessor& p)
     typeLabel.setJustificationType (juce::Justification::centredRight);
     content.addAndMakeVisible (typeLabel);
 
-    auto& typeParameter = *processor.apvts.getParameter ("type");
+    auto& typeParameter = *tuutomatProcessor.apvts.getParameter ("type");
     const auto typeNames = typeParameter.getAllValueStrings();
     typeAttachment = std::make_unique<juce::ParameterAttachment> (typeParameter, [this] (float v) { showType (v); }, nullptr);
 
@@ -117,7 +117,7 @@ TuutomatEditor::TuutomatEditor (TuutomatProcessor& p)
     modeDescription.setJustificationType (juce::Justification::centredRight);
     content.addAndMakeVisible (modeDescription);
 
-    auto& modeParameter = *processor.apvts.getParameter ("mode");
+    auto& modeParameter = *tuutomatProcessor.apvts.getParameter ("mode");
     const auto modeNames = modeParameter.getAllValueStrings();
     modeAttachment = std::make_unique<juce::ParameterAttachment> (modeParameter, [this] (float v) { showMode (v); }, nullptr);
 
@@ -255,7 +255,7 @@ void TuutomatEditor::addKnob (Knob& knob, const juce::String& parameterID, const
     knob.label.setJustificationType (juce::Justification::centred);
     content.addAndMakeVisible (knob.label);
 
-    knob.attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processor.apvts, parameterID, slider);
+    knob.attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (tuutomatProcessor.apvts, parameterID, slider);
 }
 
 void TuutomatEditor::showType (float value)

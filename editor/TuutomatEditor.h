@@ -88,7 +88,7 @@ private:
     void globalFocusChanged (juce::Component*) override;
     void focusKeyboard();
 
-    TuutomatProcessor& processor;
+    TuutomatProcessor& tuutomatProcessor;   // the base class keeps it as a plain AudioProcessor
     juce::Component::SafePointer<juce::Component> window;
     VelmoLookAndFeel lookAndFeel;
     Content content;
