@@ -1,6 +1,8 @@
 #include <editor/Font.h>
 #include <editor/TuutomatEditor.h>
 
+#include "TextWidth.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -150,5 +152,5 @@ TEST (Content, HeaderTextsFitTheirPlaces)
     };
 
     for (const auto& c : cases)
-        EXPECT_LE (c.font.getStringWidthFloat (juce::String::fromUTF8 (c.text)), c.room) << c.text;
+        EXPECT_LE (textWidth (c.font, juce::String::fromUTF8 (c.text)), c.room) << c.text;
 }

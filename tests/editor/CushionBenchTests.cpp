@@ -2,6 +2,8 @@
 #include <editor/CushionFloor.h>
 #include <editor/Font.h>
 
+#include "TextWidth.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -497,22 +499,22 @@ TEST_F (CushionBenchTest, TextsFitTheirPlaces)
     const auto bubbleWidth = slot - 14.0f;
 
     for (const auto* name : names)
-        EXPECT_LE (velmo::font (12.5f, juce::Font::bold).getStringWidthFloat (name), slot) << name;
+        EXPECT_LE (textWidth (velmo::font (12.5f, juce::Font::bold), name), slot) << name;
 
     for (const auto* word : words)
-        EXPECT_LE (velmo::font (14.0f, juce::Font::bold).getStringWidthFloat (utf8 (word)), bubbleWidth) << word;
+        EXPECT_LE (textWidth (velmo::font (14.0f, juce::Font::bold), utf8 (word)), bubbleWidth) << word;
 
     for (int note = 24; note < 108; ++note)
     {
         const auto name = juce::MidiMessage::getMidiNoteName (note, true, true, 4);
         const auto frequency = 440.0f * std::pow (2.0f, (float) (note - 69) / 12.0f);
         const auto line = name + utf8 (" \xc2\xb7 ") + (frequency < 100.0f ? juce::String (frequency, 1) : juce::String (juce::roundToInt (frequency))) + " Hz";
-        EXPECT_LE (velmo::font (11.5f, juce::Font::plain).getStringWidthFloat (line), bubbleWidth) << line;
+        EXPECT_LE (textWidth (velmo::font (11.5f, juce::Font::plain), line), bubbleWidth) << line;
 
         if (note % 12 == 0)
         {
             const auto range = name + utf8 (" \xe2\x80\x93 ") + juce::MidiMessage::getMidiNoteName (note + 11, true, true, 4);
-            EXPECT_LE (velmo::font (10.5f, juce::Font::plain).getStringWidthFloat (range), slot) << range;
+            EXPECT_LE (textWidth (velmo::font (10.5f, juce::Font::plain), range), slot) << range;
         }
     }
 }

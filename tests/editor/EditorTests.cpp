@@ -3,6 +3,8 @@
 #include <processor/TuutomatProcessor.h>
 
 #include "HeadlessWindow.h"
+#include "TextWidth.h"
+#include "../MessageQueue.h"
 
 #include <gtest/gtest.h>
 
@@ -14,13 +16,6 @@
 #include <thread>
 #include <vector>
 
-namespace juce
-{
-    // The framework's own message pump (the plug-in clients call it the same way); the tests
-    // run without a modal loop.
-    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
 namespace
 {
     const juce::String holdDescription = juce::String::fromUTF8 ("Halten: tönt, solange die Taste gedrückt ist – höchstens so lange wie die Länge");
@@ -28,7 +23,7 @@ namespace
 
     void pumpMessages()
     {
-        while (juce::dispatchNextMessageOnSystemQueue (true))
+        while (dispatchNextPendingMessage())
         {
         }
     }
@@ -472,14 +467,14 @@ TEST_F (EditorTest, EveryTextFitsItsPlace)
             const auto left = juce::jmin (fontHeight, 2 + corner / (b->isConnectedOnLeft() ? 4 : 2));
             const auto right = juce::jmin (fontHeight, 2 + corner / (b->isConnectedOnRight() ? 4 : 2));
 
-            EXPECT_LE (font.getStringWidthFloat (b->getButtonText()), (float) (b->getWidth() - left - right))
+            EXPECT_LE (textWidth (font, b->getButtonText()), (float) (b->getWidth() - left - right))
                 << b->getButtonText() << " at " << width;
         }
 
         for (auto* label : findAll<juce::Label> (*content))
         {
             const auto area = label->getBorderSize().subtractedFrom (label->getLocalBounds());
-            EXPECT_LE (lookAndFeel.getLabelFont (*label).getStringWidthFloat (label->getText()), (float) area.getWidth())
+            EXPECT_LE (textWidth (lookAndFeel.getLabelFont (*label), label->getText()), (float) area.getWidth())
                 << label->getText() << " at " << width;
         }
     }

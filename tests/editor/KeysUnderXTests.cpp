@@ -1,6 +1,8 @@
 #include <editor/TuutomatEditor.h>
 #include <processor/TuutomatProcessor.h>
 
+#include "../MessageQueue.h"
+
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -9,11 +11,6 @@
 #include <cstdlib>
 #include <functional>
 #include <thread>
-
-namespace juce
-{
-    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 namespace
 {
@@ -27,7 +24,7 @@ namespace
 
         while (! condition() && std::chrono::steady_clock::now() < end)
         {
-            while (juce::dispatchNextMessageOnSystemQueue (true)) {}
+            while (dispatchNextPendingMessage()) {}
             std::this_thread::sleep_for (std::chrono::milliseconds (10));
         }
 

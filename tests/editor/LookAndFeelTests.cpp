@@ -2,6 +2,7 @@
 #include <editor/VelmoLookAndFeel.h>
 
 #include "HeadlessWindow.h"
+#include "TextWidth.h"
 
 #include <gtest/gtest.h>
 
@@ -103,7 +104,7 @@ TEST (VelmoFont, BoldAndItalicShowInThePixels)
         {
             const juce::String text ("HIlHIlH");
             const auto font = velmo::font (height, styleFlags);
-            juce::Image image (juce::Image::ARGB, juce::roundToInt (font.getStringWidthFloat (text)) + 20,
+            juce::Image image (juce::Image::ARGB, juce::roundToInt (textWidth (font, text)) + 20,
                                juce::roundToInt (2.0f * height), true, juce::SoftwareImageType());
 
             {

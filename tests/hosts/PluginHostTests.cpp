@@ -1,6 +1,7 @@
 // Loads the built VST3 and LV2 through JUCE's own hosting classes, as a JUCE-based host does.
 
 #include "XErrors.h"
+#include "../MessageQueue.h"
 
 #include <processor/FactoryBank.h>
 #include <processor/TuutomatProcessor.h>
@@ -9,11 +10,6 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
-
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages); // the event loop's own step
-}
 
 namespace
 {
@@ -43,7 +39,7 @@ bool pumpMessagesUntil (const std::function<bool()>& condition)
     const auto end = juce::Time::getMillisecondCounter() + 60000;
 
     while (! condition() && juce::Time::getMillisecondCounter() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
+        if (! dispatchNextPendingMessage())
             juce::Thread::sleep (1);
 
     return condition();
