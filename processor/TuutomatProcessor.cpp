@@ -81,6 +81,12 @@ TuutomatProcessor::TuutomatProcessor()
     synth.addSound (new FartSound());
     synth.setNoteStealingEnabled (true);
 
+    // The tree starts from each parameter's own value, snapped to its range's steps. JUCE 8's tree
+    // keeps the unsnapped default where the skew does not give it back exactly ("length" would
+    // read 3.00000024 s); 7.0.5's snaps it, and this changes nothing there.
+    for (auto* parameter : getParameters())
+        parameter->sendValueChangedMessageToListeners (parameter->getValue());
+
     if (isPlugin())
         tuut::display::closeWhileUnused();
 
