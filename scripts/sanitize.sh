@@ -1,22 +1,26 @@
 #!/usr/bin/env bash
 # Builds and runs the reliability trees next to the Release tree:
-#   asan  build-asan/: clang 14, Debug at -O1 with JUCE's assertions logged (each one fails its
+#   asan  build-asan/: the release's clang (14 on Debian 12, 19 on Debian 13), Debug at -O1 with JUCE's assertions logged (each one fails its
 #         test), AddressSanitizer + UndefinedBehaviorSanitizer without recovery, and libFuzzer
 #         instrumentation so the fuzz targets link into the same tree. Runs the whole test suite
 #         and the fuzzers; the soak and the render matrix play shorter there (their full length
 #         runs in the Release tree).
-#   tsan  build-tsan/: clang 14, Debug at -O1, ThreadSanitizer; builds and runs only the
+#   tsan  build-tsan/: the same clang, Debug at -O1, ThreadSanitizer; builds and runs only the
 #         concurrency tests (labels "concurrency" and "editor-load").
 # Usage: scripts/sanitize.sh [asan|tsan]...   (no argument: both)
 # TUUTOMAT_JOBS sets the build and test parallelism (default: the number of cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-"$root/scripts/deps.sh"
+"$root/scripts/deps.sh" test
+source "$root/scripts/llvm.sh"
+llvm=$(llvm_version)
+# The reports name functions and lines through the same LLVM's symbolizer
+export PATH=/usr/lib/llvm-$llvm/bin:$PATH
 
 jobs=${TUUTOMAT_JOBS:-$(nproc)}
 common=(-G Ninja -DCMAKE_BUILD_TYPE=Debug
-        -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
+        -DCMAKE_C_COMPILER="clang-$llvm" -DCMAKE_CXX_COMPILER="clang++-$llvm"
         -DCMAKE_C_FLAGS_DEBUG="-O1 -g -fno-omit-frame-pointer"
         -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g -fno-omit-frame-pointer"
         -DTUUTOMAT_BUILD_BENCHMARKS=OFF -DTUUTOMAT_FORMATS=Standalone)
