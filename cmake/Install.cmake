@@ -77,14 +77,24 @@ if(PROJECT_IS_TOP_LEVEL)
         "tuutomat-render, which renders MIDI files into WAV files.")
     set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
     set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+    # The libraries a package depends on are those of the Debian release it was built on, which
+    # its version names, as Debian's stable updates do (1.0.0+deb12)
+    if(EXISTS /etc/debian_version)
+        file(STRINGS /etc/debian_version tuutomat_debian_version LIMIT_COUNT 1)
+        string(REGEX MATCH "^[0-9]+" tuutomat_debian_release "${tuutomat_debian_version}")
+        if(tuutomat_debian_release)
+            set(CPACK_DEBIAN_PACKAGE_VERSION "${PROJECT_VERSION}+deb${tuutomat_debian_release}")
+        endif()
+    endif()
     set(CPACK_DEBIAN_PACKAGE_SECTION sound)
     set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${TUUTOMAT_WEBSITE}")
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
     # Besides what the binaries link, what JUCE opens while running: the X libraries of every
     # window, and a font with fontconfig's fonts.conf (where JUCE looks for the font folders),
-    # without which no text is drawn; and JACK for the app's JACK devices
+    # without which no text is drawn, in bold and italic faces too (the extra package has the
+    # italic ones); and JACK for the app's JACK devices
     set(CPACK_DEBIAN_PACKAGE_DEPENDS
-        "libx11-6, libxext6, libxrandr2, libxinerama1, libxcursor1, fonts-dejavu-core, fontconfig-config")
+        "libx11-6, libxext6, libxrandr2, libxinerama1, libxcursor1, fonts-dejavu-core, fonts-dejavu-extra, fontconfig-config")
     set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libjack-jackd2-0 | libjack0")
     set(CPACK_STRIP_FILES ON)
     include(CPack)

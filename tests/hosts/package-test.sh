@@ -22,7 +22,7 @@ grep -E "^[EW]: " "$work/lintian" || true
 check "lintian finds no error or warning" test -z "$(grep -E '^[EW]: ' "$work/lintian")"
 
 field() { dpkg-deb --field "$deb" "$1"; }
-for library in libx11-6 libxext6 libxrandr2 libxinerama1 libxcursor1 fonts-dejavu-core fontconfig-config; do
+for library in libx11-6 libxext6 libxrandr2 libxinerama1 libxcursor1 fonts-dejavu-core fonts-dejavu-extra fontconfig-config; do
     check "Depends names $library" grep -qw "$library" <<< "$(field Depends)"
 done
 check "Recommends names JACK's library" grep -qw libjack-jackd2-0 <<< "$(field Recommends)"
