@@ -1,4 +1,5 @@
-// The renderer's MIDI file reader against JUCE's MidiFile, which it replaces for speed.
+// The renderer's MIDI file reader against JUCE 7.0.5's MidiFile reader, which it replaced for speed
+// and whose results it keeps on every JUCE.
 
 #include <tools/render/MidiFileReader.h>
 
@@ -8,28 +9,39 @@
 
 namespace
 {
-// How the renderer read files before: JUCE's reader, its tracks merged, note-offs first
-render::Score readWithJuce (const juce::MemoryBlock& data)
+// JUCE 7.0.5's order of a track or a score: by time, note-offs before note-ons at the same time
+bool juce7Order (const juce::MidiMessageSequence::MidiEventHolder* a, const juce::MidiMessageSequence::MidiEventHolder* b)
 {
-    juce::MemoryInputStream stream (data, false);
-    juce::MidiFile midiFile;
+    const auto timeA = a->message.getTimeStamp();
+    const auto timeB = b->message.getTimeStamp();
+    return timeA != timeB ? timeA < timeB : a->message.isNoteOff() && b->message.isNoteOn();
+}
+
+// How the renderer read files before, through JUCE 7.0.5's reader: each track as written, closed by
+// its end-of-track event, in that order, with a note-off added where a sounding note starts again;
+// the tracks merged, note-offs first. (JUCE 8's reader orders the notes of one time another way, so
+// the tracks come from the file before it was written.)
+render::Score readAsJuce7 (const juce::MidiFile& written)
+{
+    juce::MidiFile midiFile (written);
+    midiFile.clear();
     render::Score score;
 
-    if (! midiFile.readFrom (stream, true))
-        return score;
+    for (int track = 0; track < written.getNumTracks(); ++track)
+    {
+        juce::MidiMessageSequence events (*written.getTrack (track));
+        events.addEvent (juce::MidiMessage::endOfTrack().withTimeStamp (events.getEndTime()));
+        std::stable_sort (events.begin(), events.end(), juce7Order);
+        events.updateMatchedPairs();
+        midiFile.addTrack (events);
+    }
 
     midiFile.convertTimestampTicksToSeconds();
 
     for (int track = 0; track < midiFile.getNumTracks(); ++track)
         score.events.addSequence (*midiFile.getTrack (track), 0.0);
 
-    std::stable_sort (score.events.begin(), score.events.end(), [] (const auto* a, const auto* b)
-    {
-        const auto timeA = a->message.getTimeStamp();
-        const auto timeB = b->message.getTimeStamp();
-        return timeA != timeB ? timeA < timeB : a->message.isNoteOff() && b->message.isNoteOn();
-    });
-
+    std::stable_sort (score.events.begin(), score.events.end(), juce7Order);
     return score;
 }
 
@@ -37,7 +49,7 @@ render::Score readWithJuce (const juce::MemoryBlock& data)
 // in one track and across tracks, notes started again while they sound, note-ons of velocity 0,
 // controllers at the times of notes, tempo and time signature changes in several tracks, and
 // system exclusive and text events
-juce::MemoryBlock randomFile (juce::Random& random, int numTracks, short timeFormat)
+juce::MidiFile randomFile (juce::Random& random, int numTracks, short timeFormat)
 {
     juce::MidiFile file;
     const auto at = [] (juce::MidiMessage message, int tick)
@@ -84,21 +96,21 @@ juce::MemoryBlock randomFile (juce::Random& random, int numTracks, short timeFor
     }
 
     file.setTicksPerQuarterNote (timeFormat); // negative: frames a second and ticks a frame
-
-    juce::MemoryOutputStream out;
-    file.writeTo (out, 1);
-    return out.getMemoryBlock();
+    return file;
 }
 
-TEST (MidiFileReader, GivesTheEventsTimesAndOrderOfJucesReader)
+TEST (MidiFileReader, GivesTheEventsTimesAndOrderOfJuce7sReader)
 {
     constexpr short smpte25Frames40Ticks = (short) 0xe728;
     juce::Random random (12);
 
     for (int i = 0; i < 60; ++i)
     {
-        const auto data = randomFile (random, 1 + i % 6, i % 10 == 9 ? smpte25Frames40Ticks : (short) (i % 2 == 0 ? 480 : 96));
-        const auto expected = readWithJuce (data);
+        const auto file = randomFile (random, 1 + i % 6, i % 10 == 9 ? smpte25Frames40Ticks : (short) (i % 2 == 0 ? 480 : 96));
+        juce::MemoryOutputStream out;
+        file.writeTo (out, 1);
+        const auto data = out.getMemoryBlock();
+        const auto expected = readAsJuce7 (file);
         render::Score score;
 
         ASSERT_TRUE (render::readScore (data.getData(), data.getSize(), "'test.mid'", score).wasOk()) << i;
