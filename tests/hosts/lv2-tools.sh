@@ -8,6 +8,16 @@ set -euo pipefail
 # sordi writes non-ASCII letters as \u escapes, which echo -e decodes only in a UTF-8 locale
 export LC_ALL=C.UTF-8
 
+# Without one of these the checks below would only wait out their bounds
+missing=()
+for tool in lv2ls lv2info lv2_validate sordi jackd jack_lsp jack_connect jack_midiseq jack_rec jalv jalv.gtk3 sox stdbuf; do
+    command -v "$tool" > /dev/null || missing+=("$tool")
+done
+if [ ${#missing[@]} -ne 0 ]; then
+    echo "missing: ${missing[*]} (scripts/deps.sh installs them; on Debian 13 the JACK tools are in jack-example-tools)" >&2
+    exit 1
+fi
+
 folder=$(cd "$1" && pwd)
 email=$2
 bundle=$folder/Tuutomat.lv2
@@ -173,9 +183,14 @@ peak() # WAV
     sox "$1" -n stat 2>&1 | awk '/^Maximum amplitude/ { print $3 }'
 }
 
-jack_rec -f "$work/before.wav" -d 0.5 tuutomat:audio_out_1 tuutomat:audio_out_2 > /dev/null 2>&1
+# jack_rec waits for the server's frames: a server that stops would hold it
+jack_rec_for() # SECONDS WAV
+{
+    timeout 20 jack_rec -f "$2" -d "$1" tuutomat:audio_out_1 tuutomat:audio_out_2 > /dev/null 2>&1
+}
+jack_rec_for 0.5 "$work/before.wav"
 jack_connect notes:out tuutomat:in
-jack_rec -f "$work/notes.wav" -d 2 tuutomat:audio_out_1 tuutomat:audio_out_2 > /dev/null 2>&1
+jack_rec_for 2 "$work/notes.wav"
 
 before=$(peak "$work/before.wav")
 played=$(peak "$work/notes.wav")
@@ -191,7 +206,7 @@ check "the recording of the notes is not silent (peak $played)" awk "BEGIN { exi
 announced() # LOG
 {
     awk -v prefix="<$uri:" '
-        /^## / { fromPlugin = /Plugin => UI/ }
+        /^##? / { fromPlugin = /Plugin => UI/ }
         fromPlugin && /patch:property/ { id = $2; sub (prefix, "", id); sub (/>.*/, "", id) }
         fromPlugin && /patch:value/ && id != "" { v = $2; gsub (/"|\^\^.*/, "", v); value[id] = v; id = "" }
         END { for (id in value) print id, value[id] }' "$1" | sort
