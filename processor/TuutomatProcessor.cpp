@@ -83,9 +83,15 @@ TuutomatProcessor::TuutomatProcessor()
 
     // The tree starts from each parameter's own value, snapped to its range's steps. JUCE 8's tree
     // keeps the unsnapped default where the skew does not give it back exactly ("length" would
-    // read 3.00000024 s); 7.0.5's snaps it, and this changes nothing there.
+    // read 3.00000024 s), and takes no value within a float's step of the one it has; 7.0.5's
+    // snaps it, and this changes nothing there.
     for (auto* parameter : getParameters())
-        parameter->sendValueChangedMessageToListeners (parameter->getValue());
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+        {
+            ranged->sendValueChangedMessageToListeners (ranged->getValue());
+            apvts.state.getChildWithProperty ("id", ranged->paramID)
+                .setProperty ("value", ranged->convertFrom0to1 (ranged->getValue()), nullptr);
+        }
 
     if (isPlugin())
         tuut::display::closeWhileUnused();
