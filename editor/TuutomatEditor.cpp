@@ -208,17 +208,19 @@ void TuutomatEditor::focusKeyboard()
         keyboard.grabKeyboardFocus();
 }
 
-// Called after each change of focus. A value box's text editor gives the focus away to nothing
-// when its edit ends by Return or Escape; the standalone app's options button takes it when
-// clicked. Only while the window has the focus: the user may have moved on to another one.
+// Called after each change of focus. A value box's text editor gives the focus away when its edit
+// ends by Return or Escape: to nothing on JUCE 7, to the value box's label on JUCE 8; the
+// standalone app's options button takes it when clicked. Only while the window has the focus:
+// the user may have moved on to another one.
 void TuutomatEditor::globalFocusChanged (juce::Component* focused)
 {
     const auto inWindowAroundEditor = window != nullptr && focused != nullptr
                                    && (focused == window.getComponent() || window->isParentOf (focused)) && ! isParentOf (focused);
+    const auto onValueBox = focused != nullptr && isParentOf (focused) && dynamic_cast<juce::Label*> (focused) != nullptr;
 
-    if (focused == nullptr || inWindowAroundEditor)
-        if (auto* peer = getPeer(); peer != nullptr && peer->isFocused())
-            focusKeyboard();
+    if (focused == nullptr || inWindowAroundEditor || onValueBox)
+        if (auto* peer = getPeer(); peer != nullptr && peer->isFocused() && isShowing())
+            keyboard.grabKeyboardFocus();
 }
 
 // Undo and redo reach the editor from whichever of its controls has the focus
