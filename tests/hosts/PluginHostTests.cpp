@@ -156,11 +156,14 @@ TEST_P (HostedPlugin, IsFoundAndInstantiatedAsAnInstrument)
     EXPECT_EQ (description.name, "Tuutomat");
     EXPECT_EQ (description.manufacturerName, "Velmo Voro");
     EXPECT_TRUE (description.isInstrument);
-    EXPECT_EQ (description.numInputChannels, 0);
-    EXPECT_EQ (description.numOutputChannels, 2);
 
     const auto plugin = instantiate();
     ASSERT_NE (plugin, nullptr);
+    // What a host keeps of the loaded plug-in: JUCE 8 scans a VST3 from the moduleinfo.json its
+    // build writes, which names no channels
+    const auto loaded = plugin->getPluginDescription();
+    EXPECT_EQ (loaded.numInputChannels, 0);
+    EXPECT_EQ (loaded.numOutputChannels, 2);
     EXPECT_EQ (plugin->getTotalNumInputChannels(), 0);
     EXPECT_EQ (plugin->getTotalNumOutputChannels(), 2);
     EXPECT_TRUE (plugin->acceptsMidi());
