@@ -125,7 +125,7 @@ protected:
     {
         render (plugin, { {}, blockSize * 4 });
 
-        while (juce::dispatchNextMessageOnSystemQueue (true)) {}
+        while (dispatchNextPendingMessage()) {}
     }
 
     bool isLv2() const { return juce::String (GetParam()) == "LV2"; }
