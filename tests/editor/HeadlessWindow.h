@@ -10,6 +10,9 @@ struct HeadlessPeer : public juce::ComponentPeer
 {
     explicit HeadlessPeer (juce::Component& c) : juce::ComponentPeer (c, 0) {}
 
+    using juce::ComponentPeer::localToGlobal;   // the rectangle forms, on top of the points below
+    using juce::ComponentPeer::globalToLocal;
+
     void* getNativeHandle() const override                                   { return nullptr; }
     void setVisible (bool) override                                          {}
     void setTitle (const juce::String&) override                             {}
