@@ -511,10 +511,12 @@ namespace
         if (length <= 0)
             return false;
 
+        // Only text the processor lets through reaches the framework's parser, which JUCE 8's
+        // check of UTF-8 would let read past the end of a malformed last character
         const auto* text = static_cast<const char*> (block.getData()) + 8;
-        const auto size = juce::jmin (length, (int) block.getSize() - 8);
+        const auto size = (int) strnlen (text, (std::size_t) juce::jmin (length, (int) block.getSize() - 8));
 
-        if (! juce::CharPointer_UTF8::isValidString (text, size))
+        if (! tuut::isPlainXml (text, (std::size_t) size))
             return false;
 
         const auto xml = juce::parseXML (juce::String::fromUTF8 (text, size));
