@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Builds and runs the reliability trees next to the Release tree:
-#   asan  build-asan/: the release's clang (14 on Debian 12, 19 on Debian 13), Debug at -O1 with JUCE's assertions logged (each one fails its
-#         test), AddressSanitizer + UndefinedBehaviorSanitizer without recovery, and libFuzzer
-#         instrumentation so the fuzz targets link into the same tree. Runs the whole test suite
-#         and the fuzzers; the soak and the render matrix play shorter there (their full length
-#         runs in the Release tree).
+#   asan  build-asan/: the release's clang (14 on Debian 12, 19 on Debian 13), Debug at -O1 with
+#         JUCE's assertions logged (each one fails its test), AddressSanitizer +
+#         UndefinedBehaviorSanitizer without recovery, and libFuzzer instrumentation so the fuzz
+#         targets link into the same tree. Runs the whole test suite and the fuzzers; the soak and
+#         the render matrix play shorter there (their full length runs in the Release tree).
 #   tsan  build-tsan/: the same clang, Debug at -O1, ThreadSanitizer; builds and runs only the
 #         concurrency tests (labels "concurrency" and "editor-load").
 # Usage: scripts/sanitize.sh [asan|tsan]...   (no argument: both)
