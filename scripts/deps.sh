@@ -24,7 +24,7 @@ packages=(
     build-essential cmake ninja-build pkg-config juce-modules-source
     libasound2-dev libjack-jackd2-dev
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
-    libfreetype-dev libfontconfig1-dev libflac-dev libvorbis-dev
+    libfreetype-dev libfontconfig1-dev libflac-dev libvorbis-dev libebur128-dev
     # the default sans-serif with its bold, italic and bold italic faces
     fonts-dejavu-core fonts-dejavu-extra
 )
@@ -32,7 +32,7 @@ if [ "$set_name" = test ]; then
     llvm=$(llvm_version) || { echo "deps.sh: the package lists name no clang" >&2; exit 1; }
     packages+=(
         "clang-$llvm" "libclang-rt-$llvm-dev" "llvm-$llvm"
-        libgtest-dev libgmock-dev libbenchmark-dev lv2-dev liblilv-dev libebur128-dev
+        libgtest-dev libgmock-dev libbenchmark-dev lv2-dev liblilv-dev
         xvfb xauth xdotool imagemagick sox
         lilv-utils sordi jalv jackd2 desktop-file-utils dpkg-dev file
         help2man lintian iproute2
