@@ -365,6 +365,7 @@ struct LoneVoice::Period
     template <bool eightLanes>
     [[gnu::always_inline]] void saturate() noexcept
     {
+#if TUUT_MATHS_X86
         if constexpr (eightLanes)
         {
             constexpr int eight = 2 * kWidth;
@@ -382,6 +383,7 @@ struct LoneVoice::Period
             }
         }
         else
+#endif
         {
             for (int v = 0; v < numVectors; ++v)
                 saturation.setLanes (v, Four::tanh (saturation.lanes (v)));
@@ -436,12 +438,12 @@ int LoneVoice::render (Voice& voice, float* output, int numSamples) noexcept
 
 // The same operations in AVX's three-operand form, which saves most register copies, and with
 // AVX2 the saturator's tanh on eight samples at a time.
-__attribute__ ((target ("avx2"), flatten)) int LoneVoice::renderWithAvx2 (Voice& voice, float* output, int numSamples) noexcept
+TUUT_MATHS_TARGET ("avx2") __attribute__ ((flatten)) int LoneVoice::renderWithAvx2 (Voice& voice, float* output, int numSamples) noexcept
 {
     return renderPeriods<true> (voice, output, numSamples);
 }
 
-__attribute__ ((target ("avx"), flatten)) int LoneVoice::renderWithAvx (Voice& voice, float* output, int numSamples) noexcept
+TUUT_MATHS_TARGET ("avx") __attribute__ ((flatten)) int LoneVoice::renderWithAvx (Voice& voice, float* output, int numSamples) noexcept
 {
     return renderPeriods<false> (voice, output, numSamples);
 }

@@ -1,7 +1,5 @@
 #include <engine/Maths.h>
 
-#include <immintrin.h>
-
 #include <cstdlib>
 
 namespace tuut::maths
@@ -124,6 +122,7 @@ template <bool fused, typename Vector>
     }
 }
 
+#if TUUT_MATHS_X86
 // Four equal lanes in memory (read through detail::inMemory); the plain build reads the first two.
 struct alignas (32) DoubleLanes
 {
@@ -279,12 +278,28 @@ __attribute__ ((target ("avx2,fma"))) __m128 detail::sinFused (__m128 y) noexcep
     return result;
 }
 
+#else
+// Each lane by itself, as the scalar function
+template <bool fused>
+FourLanes sinOfEachLane (FourLanes x) noexcept
+{
+    for (int lane = 0; lane < 4; ++lane)
+        x[lane] = sinScalar<fused> (x[lane]);
+
+    return x;
+}
+
+} // namespace
+
+FourLanes detail::sinPlain (FourLanes x) noexcept { return sinOfEachLane<false> (x); }
+FourLanes detail::sinFused (FourLanes x) noexcept { return sinOfEachLane<true> (x); }
+#endif
 
 float detail::sinScalarPlain (float x) noexcept { return sinScalar<false> (x); }
 
 float detail::cosPlain (float x) noexcept { return sinScalar<false, true> (x); }
 
-__attribute__ ((target ("avx2,fma"))) float detail::cosFused (float x) noexcept { return sinScalar<true, true> (x); }
+TUUT_MATHS_FUSED_TARGET float detail::cosFused (float x) noexcept { return sinScalar<true, true> (x); }
 
 float detail::tanOfLarge (float x) noexcept
 {
@@ -294,7 +309,7 @@ float detail::tanOfLarge (float x) noexcept
     return tanOfReduced ((bits >> 31) != 0 ? -reduced : reduced, (n & 1) != 0);
 }
 
-__attribute__ ((target ("avx2,fma"))) float detail::sinScalarFused (float x) noexcept { return sinScalar<true> (x); }
+TUUT_MATHS_FUSED_TARGET float detail::sinScalarFused (float x) noexcept { return sinScalar<true> (x); }
 
 namespace
 {
@@ -326,7 +341,9 @@ Level allowedLevel() noexcept
 }
 
 // The C library's view of the processor, which GLIBC_TUNABLES can change, where it has one
-#ifdef CPU_FEATURE_ACTIVE
+#if ! TUUT_MATHS_X86
+    #define TUUT_HAS_FEATURE(feature, name) false
+#elif defined(CPU_FEATURE_ACTIVE)
     #define TUUT_HAS_FEATURE(feature, name) CPU_FEATURE_ACTIVE (feature)
 #else
     #define TUUT_HAS_FEATURE(feature, name) __builtin_cpu_supports (name)
@@ -350,6 +367,7 @@ bool detail::detectAvx2() noexcept
     return allowedLevel() >= Level::avx2 && TUUT_HAS_FEATURE (AVX2, "avx2");
 }
 
+#if TUUT_MATHS_X86
 __attribute__ ((target ("avx"))) __m128 detail::expm1WithAvx (__m128 x) noexcept { return expm1OfLanes (x); }
 
 __attribute__ ((target ("avx"))) __m128 detail::tanhWithAvx (__m128 x) noexcept { return tanhOfLanes (x); }
@@ -362,5 +380,9 @@ __attribute__ ((target ("avx2"))) __m256 detail::tanhEight (__m256 x) noexcept
 }
 
 __attribute__ ((target ("avx2"))) __m256 tanh (__m256 x) noexcept { return detail::tanhEight (x); }
+#else
+FourLanes detail::expm1WithAvx (FourLanes x) noexcept { return expm1OfLanes (x); }
+FourLanes detail::tanhWithAvx (FourLanes x) noexcept { return tanhOfLanes (x); }
+#endif
 
 }

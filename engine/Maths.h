@@ -15,13 +15,30 @@
 // (Maths.cpp, Powers.cpp). glibc 2.36 runs builds of those five with fused multiply-adds on
 // processors with FMA and AVX2 and plain ones elsewhere (or when GLIBC_TUNABLES switches those
 // features off); the functions follow the same choice. The lanes run in AVX encoding where AVX is
-// on, with the same operations. TUUTOMAT_CPU=sse2, avx, avx2 or fma caps the extensions in use. tests/engine/MathsTests.cpp compares all 2^32 inputs with the C
+// on, with the same operations. TUUTOMAT_CPU=sse2, avx, avx2 or fma caps the extensions in use.
+// On other processors (arm64) the plain builds run, and the four lanes are the compilers' vectors
+// of four, each lane as the scalar function: the same bits (scripts/arm64-tests.sh). tests/engine/MathsTests.cpp compares all 2^32 inputs with the C
 // library where it is glibc 2.36, on both paths.
 //
 // errno is never set. Compile with floating-point contraction off (as the engine is) where FMA
 // is enabled for the whole file.
 
-#include <immintrin.h>
+#if defined(__x86_64__) || defined(__i386__)
+    #define TUUT_MATHS_X86 1
+    #include <immintrin.h>
+#else
+    #define TUUT_MATHS_X86 0
+#endif
+
+// Code built for the extensions of x86 processors that have them (chosen at run time), and as any
+// other code elsewhere; the fused builds' std::fma is then one instruction or a library call, and
+// the plain builds are in use anyway.
+#if TUUT_MATHS_X86
+    #define TUUT_MATHS_TARGET(extensions) __attribute__ ((target (extensions)))
+#else
+    #define TUUT_MATHS_TARGET(extensions)
+#endif
+#define TUUT_MATHS_FUSED_TARGET TUUT_MATHS_TARGET ("avx2,fma")
 
 #if __has_include(<sys/platform/x86.h>)
     // The C library's view of the processor features (CPU_FEATURE_ACTIVE), which its selectors
@@ -71,6 +88,7 @@ namespace detail
     using IntVector = std::int32_t __attribute__ ((vector_size (16)));
     using FloatVector = float __attribute__ ((vector_size (16)));
 
+#if TUUT_MATHS_X86
     inline __m128 select (__m128i mask, __m128 ifSet, __m128 ifClear) noexcept
     {
         return reinterpret_cast<__m128> ((IntVector) mask != 0 ? (FloatVector) ifSet : (FloatVector) ifClear);
@@ -86,11 +104,19 @@ namespace detail
         return reinterpret_cast<__m128i> ((IntVector) mask != 0 ? (IntVector) ifSet : (IntVector) ifClear);
     }
 
+    inline __m128i bitsOf (__m128 x) noexcept { return _mm_castps_si128 (x); }
+    inline __m128 floatsWithBits (__m128i bits) noexcept { return _mm_castsi128_ps (bits); }
+#endif
+
     // x as a value the compiler cannot see, so that arithmetic on it is done at run time, in the
     // floating-point mode of the moment.
     inline float opaque (float x) noexcept
     {
+#if TUUT_MATHS_X86
         asm ("" : "+x"(x));
+#else
+        asm ("" : "+w"(x));
+#endif
         return x;
     }
 
@@ -108,9 +134,6 @@ namespace detail
         else
             return a * b + c;
     }
-
-    inline __m128i bitsOf (__m128 x) noexcept { return _mm_castps_si128 (x); }
-    inline __m128 floatsWithBits (__m128i bits) noexcept { return _mm_castsi128_ps (bits); }
 
     // Adds k to the binary exponent by integer addition on the bits, as fdlibm does.
     inline float scaled (float y, std::int32_t k) noexcept
@@ -412,15 +435,22 @@ inline float tanh (float x) noexcept
     return negative ? -z : z;
 }
 
+// Four lanes: an SSE2 vector on x86, the compilers' vector of four elsewhere.
+#if TUUT_MATHS_X86
+using FourLanes = __m128;
+#else
+using FourLanes = detail::FloatVector;
+#endif
+
 namespace detail
 {
-    [[gnu::always_inline]] inline __m128 expm1OfLanes (__m128 x) noexcept { return (__m128) expm1OfVector ((FloatVector) x); }
-    [[gnu::always_inline]] inline __m128 tanhOfLanes (__m128 x) noexcept { return (__m128) tanhOfVector ((FloatVector) x); }
+    [[gnu::always_inline]] inline FourLanes expm1OfLanes (FourLanes x) noexcept { return (FourLanes) expm1OfVector ((FloatVector) x); }
+    [[gnu::always_inline]] inline FourLanes tanhOfLanes (FourLanes x) noexcept { return (FourLanes) tanhOfVector ((FloatVector) x); }
 
     // The same code in AVX's three-operand form, which saves most register copies.
     bool detectAvx() noexcept;
-    __m128 expm1WithAvx (__m128 x) noexcept;
-    __m128 tanhWithAvx (__m128 x) noexcept;
+    FourLanes expm1WithAvx (FourLanes x) noexcept;
+    FourLanes tanhWithAvx (FourLanes x) noexcept;
 
     inline bool avxInUse() noexcept
     {
@@ -438,19 +468,21 @@ namespace detail
     }
 }
 
-inline __m128 expm1 (__m128 x) noexcept
+inline FourLanes expm1 (FourLanes x) noexcept
 {
     return detail::avxInUse() ? detail::expm1WithAvx (x) : detail::expm1OfLanes (x);
 }
 
-inline __m128 tanh (__m128 x) noexcept
+inline FourLanes tanh (FourLanes x) noexcept
 {
     return detail::avxInUse() ? detail::tanhWithAvx (x) : detail::tanhOfLanes (x);
 }
 
+#if TUUT_MATHS_X86
 // Eight lanes, for code built without AVX that is inlined into AVX2 code (as the voices' code
 // is): both compilers pass the vector alike there. Elsewhere, the in-place form below.
 __m256 tanh (__m256 x) noexcept;
+#endif
 
 namespace detail
 {
@@ -461,8 +493,8 @@ namespace detail
     float sinScalarPlain (float x) noexcept;
     float cosFused (float x) noexcept;
     float cosPlain (float x) noexcept;
-    __m128 sinFused (__m128 x) noexcept;
-    __m128 sinPlain (__m128 x) noexcept;
+    FourLanes sinFused (FourLanes x) noexcept;
+    FourLanes sinPlain (FourLanes x) noexcept;
     float expFused (float x) noexcept;
     float expPlain (float x) noexcept;
     float exp2Fused (float x) noexcept;
@@ -484,7 +516,7 @@ inline float sin (float x) noexcept
     return fusedInUse() ? detail::sinScalarFused (x) : detail::sinScalarPlain (x);
 }
 
-inline __m128 sin (__m128 x) noexcept
+inline FourLanes sin (FourLanes x) noexcept
 {
     return fusedInUse() ? detail::sinFused (x) : detail::sinPlain (x);
 }
@@ -634,6 +666,7 @@ struct alignas (32) EightLanes
     float lane[8];
 };
 
+#if TUUT_MATHS_X86
 namespace detail
 {
     __attribute__ ((target ("avx2"))) __m256 tanhEight (__m256 x) noexcept;
@@ -651,5 +684,7 @@ __attribute__ ((target ("avx2"))) inline void sin (EightLanes& x) noexcept
     const auto lanes = _mm256_load_ps (x.lane);
     _mm256_store_ps (x.lane, fusedInUse() ? detail::sinFusedEight (lanes) : detail::sinPlainEight (lanes));
 }
+
+#endif
 
 }

@@ -283,8 +283,8 @@ float detail::expPlain (float x) noexcept { return expOf<false> (x); }
 float detail::exp2Plain (float x) noexcept { return exp2Of<false> (x); }
 float detail::powPlain (float x, float y) noexcept { return powOf<false> (x, y); }
 
-__attribute__ ((target ("avx2,fma"))) float detail::expFused (float x) noexcept { return expOf<true> (x); }
-__attribute__ ((target ("avx2,fma"))) float detail::exp2Fused (float x) noexcept { return exp2Of<true> (x); }
-__attribute__ ((target ("avx2,fma"))) float detail::powFused (float x, float y) noexcept { return powOf<true> (x, y); }
+TUUT_MATHS_FUSED_TARGET float detail::expFused (float x) noexcept { return expOf<true> (x); }
+TUUT_MATHS_FUSED_TARGET float detail::exp2Fused (float x) noexcept { return exp2Of<true> (x); }
+TUUT_MATHS_FUSED_TARGET float detail::powFused (float x, float y) noexcept { return powOf<true> (x, y); }
 
 } // namespace tuut::maths

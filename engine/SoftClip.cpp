@@ -2,8 +2,6 @@
 
 #include <engine/Maths.h>
 
-#include <immintrin.h>
-
 #include <algorithm>
 
 namespace tuut
@@ -11,6 +9,14 @@ namespace tuut
 
 namespace
 {
+
+void softClipOneByOne (float* samples, const float* gains, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        samples[i] = std::clamp (maths::tanh (samples[i] * gains[i]), -kPeakSample, kPeakSample);
+}
+
+#if TUUT_MATHS_X86
 
 void softClipByFours (float* samples, const float* gains, int numSamples) noexcept
 {
@@ -24,8 +30,7 @@ void softClipByFours (float* samples, const float* gains, int numSamples) noexce
         _mm_storeu_ps (samples + i, limited);
     }
 
-    for (; i < numSamples; ++i)
-        samples[i] = std::clamp (maths::tanh (samples[i] * gains[i]), -kPeakSample, kPeakSample);
+    softClipOneByOne (samples + i, gains + i, numSamples - i);
 }
 
 __attribute__ ((target ("avx2"))) void softClipByEights (float* samples, const float* gains, int numSamples) noexcept
@@ -44,15 +49,20 @@ __attribute__ ((target ("avx2"))) void softClipByEights (float* samples, const f
 
     softClipByFours (samples + i, gains + i, numSamples - i);
 }
+#endif
 
 } // namespace
 
 void softClip (float* samples, const float* gains, int numSamples) noexcept
 {
+#if TUUT_MATHS_X86
     if (maths::detail::avx2InUse())
         softClipByEights (samples, gains, numSamples);
     else
         softClipByFours (samples, gains, numSamples);
+#else
+    softClipOneByOne (samples, gains, numSamples);
+#endif
 }
 
 } // namespace tuut

@@ -6,8 +6,11 @@
 // AVX2 code and code built without AVX.
 #include <engine/Maths.h>
 
-#include <emmintrin.h>
+#if TUUT_MATHS_X86
+    #include <emmintrin.h>
+#endif
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -60,6 +63,14 @@ struct VectorLanes
 
     [[gnu::always_inline]] static bool any (Ints mask) noexcept
     {
+#if ! TUUT_MATHS_X86
+        auto either = 0;
+
+        for (int lane = 0; lane < width; ++lane)
+            either |= mask[lane];
+
+        return either != 0;
+#else
         if constexpr (width == 4)
         {
             return _mm_movemask_ps ((__m128) mask) != 0;
@@ -69,6 +80,7 @@ struct VectorLanes
             const FourInts either = __builtin_shufflevector (mask, mask, 0, 1, 2, 3) | __builtin_shufflevector (mask, mask, 4, 5, 6, 7);
             return _mm_movemask_ps ((__m128) either) != 0;
         }
+#endif
     }
 
     // A function of four lanes on every four
@@ -77,12 +89,12 @@ struct VectorLanes
     {
         if constexpr (width == 4)
         {
-            return (Floats) function ((__m128) x);
+            return (Floats) function ((maths::FourLanes) x);
         }
         else
         {
-            const auto low = (FourFloats) function ((__m128) __builtin_shufflevector (x, x, 0, 1, 2, 3));
-            const auto high = (FourFloats) function ((__m128) __builtin_shufflevector (x, x, 4, 5, 6, 7));
+            const auto low = (FourFloats) function ((maths::FourLanes) __builtin_shufflevector (x, x, 0, 1, 2, 3));
+            const auto high = (FourFloats) function ((maths::FourLanes) __builtin_shufflevector (x, x, 4, 5, 6, 7));
             return __builtin_shufflevector (low, high, 0, 1, 2, 3, 4, 5, 6, 7);
         }
     }
@@ -90,6 +102,7 @@ struct VectorLanes
     // The project's own sin and tanh (Maths.h), the bits of the scalar ones
     [[gnu::always_inline]] static Floats sin (Floats x) noexcept
     {
+#if TUUT_MATHS_X86
         if constexpr (width == 8)
         {
             maths::EightLanes lanes;
@@ -102,16 +115,34 @@ struct VectorLanes
         {
             return (Floats) maths::sin ((__m128) x);
         }
+#else
+        return byFours (x, [] (maths::FourLanes four) { return maths::sin (four); });
+#endif
     }
 
     [[gnu::always_inline]] static Floats tanh (Floats x) noexcept
     {
+#if TUUT_MATHS_X86
         if constexpr (width == 8)
             return (Floats) maths::tanh ((__m256) x);
         else
             return (Floats) maths::tanh ((__m128) x);
+#else
+        return byFours (x, [] (maths::FourLanes four) { return maths::tanh (four); });
+#endif
     }
-    [[gnu::always_inline]] static Floats sqrt (Floats x) noexcept { return byFours (x, [] (__m128 four) { return _mm_sqrt_ps (four); }); }
+
+    [[gnu::always_inline]] static Floats sqrt (Floats x) noexcept
+    {
+#if TUUT_MATHS_X86
+        return byFours (x, [] (__m128 four) { return _mm_sqrt_ps (four); });
+#else
+        for (int lane = 0; lane < width; ++lane)
+            x[lane] = std::sqrt (x[lane]);
+
+        return x;
+#endif
+    }
 
     // The voice's xorshift step and its conversion to -1..1; the unsigned value converts in two
     // exact halves and one rounding, as a single conversion rounds it.

@@ -461,13 +461,13 @@ void VoiceGroup::renderAlone (Voice& voice, int numSamples, int lane) noexcept
 
 // The same operations in AVX's three-operand form, which saves most register copies, and with
 // AVX2 on eight lanes at a time.
-__attribute__ ((target ("avx2"), flatten)) void VoiceGroup::renderEightWithAvx2 (Voice* const* voices, int numVoices,
+TUUT_MATHS_TARGET ("avx2") __attribute__ ((flatten)) void VoiceGroup::renderEightWithAvx2 (Voice* const* voices, int numVoices,
                                                                               int numSamples) noexcept
 {
     renderLanes<8> (voices, numVoices, numSamples, 0);
 }
 
-__attribute__ ((target ("avx"), flatten)) void VoiceGroup::renderFourWithAvx (Voice* const* voices, int numVoices,
+TUUT_MATHS_TARGET ("avx") __attribute__ ((flatten)) void VoiceGroup::renderFourWithAvx (Voice* const* voices, int numVoices,
                                                                            int numSamples, int firstLane) noexcept
 {
     renderLanes<4> (voices, numVoices, numSamples, firstLane);

@@ -3,26 +3,57 @@
 #include <engine/Maths.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 
 namespace
 {
 
-// juce::Reverb's guard against denormals: add and subtract 0.1.
-__m128 undenormalised (__m128 x) noexcept
+// Four lanes in the compilers' vector types, which every processor's vector unit runs
+using Floats = float __attribute__ ((vector_size (16)));
+using Ints = std::int32_t __attribute__ ((vector_size (16)));
+
+Floats loaded (const float* values) noexcept
 {
-    return _mm_sub_ps (_mm_add_ps (x, _mm_set1_ps (0.1f)), _mm_set1_ps (0.1f));
+    Floats x;
+    std::memcpy (&x, values, sizeof x);
+    return x;
+}
+
+void store (float* values, Floats x) noexcept
+{
+    std::memcpy (values, &x, sizeof x);
+}
+
+// juce::Reverb's guard against denormals: add and subtract 0.1.
+Floats undenormalised (Floats x) noexcept
+{
+    return (x + 0.1f) - 0.1f;
 }
 
 // The lanes below count set, the others clear
-__m128 firstLanes (int count) noexcept
+Ints firstLanes (int count) noexcept
 {
-    return _mm_castsi128_ps (_mm_cmplt_epi32 (_mm_setr_epi32 (0, 1, 2, 3), _mm_set1_epi32 (count)));
+    return Ints { 0, 1, 2, 3 } < count;
 }
 
-__m128 select (__m128 mask, __m128 ifSet, __m128 ifClear) noexcept
+Floats select (Ints mask, Floats ifSet, Floats ifClear) noexcept
 {
-    return _mm_or_ps (_mm_and_ps (mask, ifSet), _mm_andnot_ps (mask, ifClear));
+    return (Floats) ((mask & (Ints) ifSet) | (~mask & (Ints) ifClear));
+}
+
+// Rows into columns
+void transpose (Floats (&rows)[4]) noexcept
+{
+    const Floats t0 = __builtin_shufflevector (rows[0], rows[1], 0, 4, 1, 5);
+    const Floats t1 = __builtin_shufflevector (rows[0], rows[1], 2, 6, 3, 7);
+    const Floats t2 = __builtin_shufflevector (rows[2], rows[3], 0, 4, 1, 5);
+    const Floats t3 = __builtin_shufflevector (rows[2], rows[3], 2, 6, 3, 7);
+    rows[0] = __builtin_shufflevector (t0, t2, 0, 1, 4, 5);
+    rows[1] = __builtin_shufflevector (t0, t2, 2, 3, 6, 7);
+    rows[2] = __builtin_shufflevector (t1, t3, 0, 1, 4, 5);
+    rows[3] = __builtin_shufflevector (t1, t3, 2, 3, 6, 7);
 }
 
 // A smoothed value's next values, sample by sample as getNextValue gives them.
@@ -138,7 +169,7 @@ namespace
 // A comb step's values for each of four samples, each in all lanes
 struct CombStep
 {
-    __m128 damp[4], undamped[4], input[4], feedback[4];
+    Floats damp[4], undamped[4], input[4], feedback[4];
 };
 
 // Four combs (their lines from the segment's start) on the four samples from start, of which
@@ -146,31 +177,31 @@ struct CombStep
 // as juce::Reverb adds them. Each comb's low-pass runs along its samples, so the samples are
 // turned into lanes of the four combs and back; a sample beyond count goes back into its line as
 // it came.
-[[gnu::always_inline]] inline __m128 processFourCombs (float* const* lines, int start, float* lowPassStates, const CombStep& step,
-                                                       int count, __m128 sum) noexcept
+[[gnu::always_inline]] inline Floats processFourCombs (float* const* lines, int start, float* lowPassStates, const CombStep& step,
+                                                       int count, Floats sum) noexcept
 {
-    __m128 samples[4];
+    Floats samples[4];
 
     for (int i = 0; i < 4; ++i)
     {
-        samples[i] = _mm_loadu_ps (lines[i] + start);
-        sum = _mm_add_ps (sum, samples[i]);
+        samples[i] = loaded (lines[i] + start);
+        sum = sum + samples[i];
     }
 
-    _MM_TRANSPOSE4_PS (samples[0], samples[1], samples[2], samples[3]);
-    auto lowPass = _mm_load_ps (lowPassStates);
+    transpose (samples);
+    auto lowPass = loaded (lowPassStates);
 
     for (int n = 0; n < count; ++n)
     {
-        lowPass = undenormalised (_mm_add_ps (_mm_mul_ps (samples[n], step.undamped[n]), _mm_mul_ps (lowPass, step.damp[n])));
-        samples[n] = undenormalised (_mm_add_ps (step.input[n], _mm_mul_ps (lowPass, step.feedback[n])));
+        lowPass = undenormalised (samples[n] * step.undamped[n] + lowPass * step.damp[n]);
+        samples[n] = undenormalised (step.input[n] + lowPass * step.feedback[n]);
     }
 
-    _mm_store_ps (lowPassStates, lowPass);
-    _MM_TRANSPOSE4_PS (samples[0], samples[1], samples[2], samples[3]);
+    store (lowPassStates, lowPass);
+    transpose (samples);
 
     for (int i = 0; i < 4; ++i)
-        _mm_storeu_ps (lines[i] + start, samples[i]);
+        store (lines[i] + start, samples[i]);
 
     return sum;
 }
@@ -194,10 +225,10 @@ void CabinReverb::processCombs (int length) noexcept
 
         for (int n = 0; n < lanes; ++n)
         {
-            step.damp[n] = _mm_set1_ps (segment.damp[start + n]);
-            step.undamped[n] = _mm_sub_ps (_mm_set1_ps (1.0f), step.damp[n]);
-            step.input[n] = _mm_set1_ps (segment.input[start + n]);
-            step.feedback[n] = _mm_set1_ps (segment.feedback[start + n]);
+            step.damp[n] = segment.damp[start + n] - Floats {};
+            step.undamped[n] = 1.0f - step.damp[n];
+            step.input[n] = segment.input[start + n] - Floats {};
+            step.feedback[n] = segment.feedback[start + n] - Floats {};
         }
 
         // Whole vectors apart from the last, so that the compiler unrolls their steps
@@ -205,7 +236,7 @@ void CabinReverb::processCombs (int length) noexcept
 
         for (int c = 0; c < numChannels; ++c)
         {
-            auto sum = _mm_setzero_ps();
+            Floats sum {};
 
             for (int first = 0; first < numCombs; first += lanes)
             {
@@ -214,7 +245,7 @@ void CabinReverb::processCombs (int length) noexcept
                                      : processFourCombs (lines[c] + first, start, lowPass, step, count, sum);
             }
 
-            _mm_store_ps (channels[c].output + start, sum);
+            store (channels[c].output + start, sum);
         }
     }
 }
@@ -229,11 +260,11 @@ void CabinReverb::Channel::processAllPasses (int length) noexcept
 
         for (int start = 0; start < length; start += lanes)
         {
-            const auto input = _mm_load_ps (output + start);
-            const auto old = _mm_loadu_ps (buffered + start);
-            const auto written = undenormalised (_mm_add_ps (input, _mm_mul_ps (old, _mm_set1_ps (0.5f))));
-            _mm_storeu_ps (buffered + start, start + lanes <= length ? written : select (firstLanes (length - start), written, old));
-            _mm_store_ps (output + start, _mm_sub_ps (old, input));
+            const auto input = loaded (output + start);
+            const auto old = loaded (buffered + start);
+            const auto written = undenormalised (input + old * 0.5f);
+            store (buffered + start, start + lanes <= length ? written : select (firstLanes (length - start), written, old));
+            store (output + start, old - input);
         }
     }
 }
@@ -290,7 +321,7 @@ void CabinReverb::process (float* const* samples, int numSamples) noexcept
 
 // The same operations in AVX's three-operand form, which saves most register copies.
 template <int numChannels>
-__attribute__ ((target ("avx"), flatten)) void CabinReverb::processWithAvx (float* const* samples, int numSamples) noexcept
+TUUT_MATHS_TARGET ("avx") __attribute__ ((flatten)) void CabinReverb::processWithAvx (float* const* samples, int numSamples) noexcept
 {
     process<numChannels> (samples, numSamples);
 }
