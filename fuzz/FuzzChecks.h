@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
@@ -44,3 +46,6 @@ namespace fuzzing
         std::vector<const char*> allowed;
     };
 }
+
+// libFuzzer's entry point, which each fuzz target defines
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size);

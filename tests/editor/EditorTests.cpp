@@ -480,7 +480,7 @@ TEST_F (EditorTest, EveryTextFitsItsPlace)
     }
 }
 
-bool sameImages (const juce::Image& a, const juce::Image& b)
+static bool sameImages (const juce::Image& a, const juce::Image& b)
 {
     const juce::Image::BitmapData pixelsA (a, juce::Image::BitmapData::readOnly), pixelsB (b, juce::Image::BitmapData::readOnly);
 
@@ -493,7 +493,7 @@ bool sameImages (const juce::Image& a, const juce::Image& b)
 
 // Paints a component as a window does: at a scale, into an image of device pixels, inside the
 // given areas rounded out to whole device pixels.
-void paintAreas (juce::Component& component, juce::Image& image, float scale, const juce::RectangleList<int>& areas)
+static void paintAreas (juce::Component& component, juce::Image& image, float scale, const juce::RectangleList<int>& areas)
 {
     juce::RectangleList<int> pixels;
 

@@ -124,7 +124,7 @@ TEST (VelmoFont, BoldAndItalicShowInThePixels)
                 {
                     const auto alpha = image.getPixelAt (x, y).getFloatAlpha();
                     rowInk[(size_t) y] += alpha;
-                    rowX[(size_t) y] += alpha * x;
+                    rowX[(size_t) y] += alpha * (float) x;
                 }
 
                 total += rowInk[(size_t) y];

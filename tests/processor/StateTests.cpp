@@ -16,6 +16,7 @@
 namespace juce
 {
     // A failing comparison shows the block's bytes, printable ones as they are.
+    void PrintTo (const MemoryBlock& block, std::ostream* stream);
     void PrintTo (const MemoryBlock& block, std::ostream* stream)
     {
         *stream << block.getSize() << " bytes: ";
