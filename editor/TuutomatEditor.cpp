@@ -230,13 +230,13 @@ bool TuutomatEditor::keyPressed (const juce::KeyPress& key)
 
     if (key == juce::KeyPress ('z', command, 0))
     {
-        processor.history.undo();
+        tuutomatProcessor.history.undo();
         return true;
     }
 
     if (key == juce::KeyPress ('z', command | juce::ModifierKeys::shiftModifier, 0) || key == juce::KeyPress ('y', command, 0))
     {
-        processor.history.redo();
+        tuutomatProcessor.history.redo();
         return true;
     }
 
