@@ -59,9 +59,10 @@ struct CushionBench::Figure
     juce::Colour colour, dark;
 };
 
-CushionBench::CushionBench (juce::MidiKeyboardState& state, std::atomic<float>* type)
+CushionBench::CushionBench (juce::MidiKeyboardState& state, std::atomic<float>* type, const SoundingNotes* sounding)
     : keyboardState (state),
-      typeValue (type)
+      typeValue (type),
+      soundingNotes (sounding)
 {
     setInterceptsMouseClicks (false, false);
     startTimerHz (30);
@@ -75,7 +76,7 @@ void CushionBench::update()
         int highestHeld = -1;
 
         for (int note = bandStart; note < bandStart + 12; ++note)
-            if (keyboardState.isNoteOnForChannels (0xffff, note))
+            if (keyboardState.isNoteOnForChannels (0xffff, note) || (soundingNotes != nullptr && soundingNotes->contains (note)))
                 highestHeld = note;
 
         if (highestHeld >= 0)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <processor/SoundingNotes.h>
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -7,7 +9,7 @@
 #include <atomic>
 
 // Seven whoopee cushions, one per octave from note 24 to 107, that pull faces while their notes
-// sound. The bench polls the keyboard state from its own 30 Hz timer and repaints only the
+// sound. The bench polls the keyboard state and the sounding notes from its own 30 Hz timer and repaints only the
 // cushions that move. It is transparent: the floor they stand on is a CushionFloor below it.
 class CushionBench : public juce::Component,
                      public juce::Timer
@@ -16,8 +18,10 @@ public:
     static constexpr int numCushions = 7;
     static constexpr int lowestNote = 24;
 
-    // typeValue is the raw value of the "type" parameter, read at every paint.
-    CushionBench (juce::MidiKeyboardState& keyboardState, std::atomic<float>* typeValue);
+    // typeValue is the raw value of the "type" parameter, read at every paint; a note sounds
+    // while its key is held or, where given, while soundingNotes holds it.
+    CushionBench (juce::MidiKeyboardState& keyboardState, std::atomic<float>* typeValue,
+                  const SoundingNotes* soundingNotes = nullptr);
 
     void paint (juce::Graphics&) override;
     void timerCallback() override;
@@ -41,6 +45,7 @@ private:
 
     juce::MidiKeyboardState& keyboardState;
     std::atomic<float>* typeValue;
+    const SoundingNotes* soundingNotes;
     std::array<float, numCushions> levels {};
     std::array<int, numCushions> lastNotes { -1, -1, -1, -1, -1, -1, -1 };
     std::array<bool, numCushions> wasMoving { true, true, true, true, true, true, true };

@@ -65,7 +65,7 @@ namespace
 TuutomatEditor::TuutomatEditor (TuutomatProcessor& p)
     : juce::AudioProcessorEditor (p),
       tuutomatProcessor (p),
-      cushionBench (p.keyboardState, p.apvts.getRawParameterValue ("type")),
+      cushionBench (p.keyboardState, p.apvts.getRawParameterValue ("type"), &p.soundingNotes),
       presetBar (p),
       keyboard (p.keyboardState, juce::MidiKeyboardComponent::horizontalKeyboard)
 {

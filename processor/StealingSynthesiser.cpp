@@ -77,3 +77,15 @@ void StealingSynthesiser::allNotesOff (int midiChannel, bool allowTailOff)
     for (auto* voice : voices)
         voice->setSustainPedalDown (false);
 }
+
+// Reads the voices directly: the framework's getVoice takes the synthesiser's lock
+void StealingSynthesiser::publishSoundingNotes (SoundingNotes& notes) const noexcept
+{
+    SoundingNotes::Words words {};
+
+    for (const auto* voice : voices)
+        if (voice->isVoiceActive())
+            SoundingNotes::add (words, voice->getCurrentlyPlayingNote());
+
+    notes.publish (words);
+}

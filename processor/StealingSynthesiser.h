@@ -1,5 +1,7 @@
 #pragma once
 
+#include <processor/SoundingNotes.h>
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
@@ -17,6 +19,9 @@ public:
     // The framework forgets the channels' sustain pedals here but not the voices' copies of them,
     // which a later note-off trips over; the voices forget them too.
     void allNotesOff (int midiChannel, bool allowTailOff) override;
+
+    // Publishes the notes of the voices that sound; on the audio thread, after rendering
+    void publishSoundingNotes (SoundingNotes&) const noexcept;
 
 protected:
     juce::SynthesiserVoice* findVoiceToSteal (juce::SynthesiserSound* soundToPlay,

@@ -314,6 +314,7 @@ void TuutomatProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     }
 
     synth.renderNextBlock (buffer, events, 0, numSamples);
+    synth.publishSoundingNotes (soundingNotes);
 
     applyReverb (buffer);
 

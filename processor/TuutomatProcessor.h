@@ -73,6 +73,9 @@ public:
 
     SoundHistory history { *this };
 
+    // The notes that sound, for the cushion bench
+    SoundingNotes soundingNotes;
+
 private:
     friend struct TuutomatProcessorProbe; // lets the tests look at the audio path's members
 

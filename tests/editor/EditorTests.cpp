@@ -642,3 +642,47 @@ TEST_F (EditorTest, SurvivesBeingOpenedAndClosedWhileAudioRuns)
     audio.join();
     processor.releaseResources();
 }
+
+namespace
+{
+// A one-shot note sounds on after its key is let go, and its cushion with it; here the note comes
+// from a host's MIDI, which the keyboard state never holds
+TEST_F (EditorTest, TheBenchFollowsAOneShotNoteAfterItsRelease)
+{
+    openEditor();
+    auto& bench = *findAll<CushionBench> (*content).front();
+    setPlainValue (parameter ("mode"), 1.0f);
+    setPlainValue (parameter ("length"), 2.0f);
+    processor.prepareToPlay (48000.0, 480);
+
+    juce::AudioBuffer<float> buffer (2, 480);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 0);
+    midi.addEvent (juce::MidiMessage::noteOff (1, 60), 10);
+    processor.processBlock (buffer, midi);
+
+    const auto cushion = (60 - CushionBench::lowestNote) / 12;
+
+    for (int i = 0; i < 10; ++i)
+    {
+        midi.clear();
+        processor.processBlock (buffer, midi);
+        bench.timerCallback();
+    }
+
+    EXPECT_FALSE (processor.keyboardState.isNoteOnForChannels (0xffff, 60));
+    EXPECT_GT (bench.getLevel (cushion), 0.9f);
+    EXPECT_EQ (bench.getLastNote (cushion), 60);
+    EXPECT_EQ (bench.getLevel (cushion + 1), 0.0f);
+
+    // Once the note has played its length, the cushion comes to rest
+    for (int i = 0; i < 500; ++i)
+        processor.processBlock (buffer, midi);
+
+    for (int i = 0; i < 60; ++i)
+        bench.timerCallback();
+
+    EXPECT_EQ (bench.getLevel (cushion), 0.0f);
+    processor.releaseResources();
+}
+} // namespace
