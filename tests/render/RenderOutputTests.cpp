@@ -230,7 +230,7 @@ TEST_F (RenderOutput, SignalsLeaveNoTemporaryFileBehind)
     ASSERT_TRUE (file ("out.wav").replaceWithText ("precious"));
     juce::StringArray seen;
 
-    for (const auto signalNumber : { SIGINT, SIGTERM, SIGHUP })
+    for (const auto signalNumber : { SIGINT, SIGTERM, SIGHUP, SIGPIPE })
     {
         const auto process = start ({ "--midi", song, "--out", path ("out.wav"), "--force", "--quiet", "--tail", "3000" });
         ASSERT_GT (process, 0);
@@ -257,16 +257,58 @@ TEST_F (RenderOutput, SignalsLeaveNoTemporaryFileBehind)
     }
 }
 
-// A file system that takes no more: the reason is named and nothing is left
+// A signal in the middle of a batch, on any of its workers: no temporary file is left, and every
+// sound file has its state file
+TEST_F (RenderOutput, SignalsDuringABatchLeaveNoTemporaryFileAndNoFileAlone)
+{
+    for (const auto signalNumber : { SIGINT, SIGTERM })
+    {
+        SCOPED_TRACE (strsignal (signalNumber));
+        const auto folder = file (juce::String ("batch-") + juce::String (signalNumber));
+        ASSERT_TRUE (folder.createDirectory());
+        const auto process = start ({ "--note", "C3", "--hold", "0.5", "--vary", "400", "--jobs", "8", "--quiet",
+                                      "--out", folder.getChildFile ("take-%d.wav").getFullPathName() });
+        ASSERT_GT (process, 0);
+
+        for (int wait = 0; wait < 2000 && folder.getNumberOfChildFiles (juce::File::findFiles, "*.tuutomat") < 4; ++wait)
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+
+        kill (process, signalNumber);
+        EXPECT_EQ (finish (process).signalNumber, signalNumber);
+
+        const auto left = names (folder.getFileName());
+        EXPECT_EQ (temporaryIn (left), "");
+
+        for (const auto& name : left)
+            EXPECT_TRUE (left.contains (name.endsWith (".wav") ? name.replace (".wav", ".tuutomat") : name.replace (".tuutomat", ".wav")))
+                << name << " alone";
+    }
+}
+
+// A file system that takes no more, or the file size limit, whose signal the renderer ignores:
+// the reason is named and nothing is left, of a single file or of a batch
 TEST_F (RenderOutput, AFailedWriteSaysWhyAndLeavesNothing)
 {
-    // ulimit -f counts blocks of 512 bytes; with SIGXFSZ ignored a write beyond it fails with EFBIG
-    const auto result = run ({ "-c", "ulimit -f 100 && trap '' XFSZ && exec \"$0\" \"$@\"", TUUTOMAT_RENDER,
-                               "--midi", song, "--out", path ("out.wav"), "--tail", "10" },
-                             "sh");
+    const auto failure = [this] (const juce::String& name) { return "tuutomat-render: cannot write '" + path (name) + "': " + juce::String (std::strerror (EFBIG)) + "\n"; };
+    const struct
+    {
+        juce::StringArray arguments;
+        juce::String err;
+    } cases[] {
+        { { "--midi", song, "--out", path ("out.wav"), "--tail", "10" }, failure ("out.wav") },
+        { { "--note", "C3", "--hold", "3", "--vary", "1", "--quiet", "--out", path ("take-%d.wav") }, failure ("take-1.wav") },
+    };
 
-    EXPECT_EQ (result.exitCode, 1);
-    EXPECT_EQ (result.err, "tuutomat-render: cannot write '" + path ("out.wav") + "': " + juce::String (std::strerror (EFBIG)) + "\n");
-    EXPECT_EQ (names(), juce::StringArray ({ "song.mid" }));
+    for (const auto& c : cases)
+    {
+        // ulimit -f counts blocks of 512 bytes
+        juce::StringArray arguments { "-c", "ulimit -f 100 && exec \"$0\" \"$@\"", TUUTOMAT_RENDER };
+        arguments.addArray (c.arguments);
+        const auto result = run (arguments, "sh");
+
+        EXPECT_EQ (result.exitCode, 1);
+        EXPECT_EQ (result.err, c.err);
+        EXPECT_EQ (names(), juce::StringArray ({ "song.mid" }));
+    }
 }
 } // namespace

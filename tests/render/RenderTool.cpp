@@ -177,7 +177,7 @@ pid_t RenderTool::start (const juce::StringArray& arguments, const char* program
     sigset_t defaults;
     sigemptyset (&defaults);
 
-    for (const auto signalNumber : { SIGINT, SIGTERM, SIGHUP })
+    for (const auto signalNumber : { SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ })
         sigaddset (&defaults, signalNumber);
 
     posix_spawnattr_setsigdefault (&attributes, &defaults);

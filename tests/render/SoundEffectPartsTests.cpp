@@ -190,7 +190,7 @@ TEST (BatchRender, StopsAtAFailureWithEveryFileWholeOrAbsent)
             return juce::Result::fail ("number four is missing");
 
         item.processor = std::make_unique<TuutomatProcessor>();
-        item.score = oneNoteScore (48, 100, 0.2);
+        item.score = std::make_shared<render::Score> (oneNoteScore (48, 100, 0.2));
         item.wavFile = folder.getChildFile (juce::String (number) + ".wav");
         item.stateFile = item.wavFile.withFileExtension ("tuutomat");
         return juce::Result::ok();

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <deque>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -79,6 +81,7 @@ namespace
         return output.commit();
     }
 
+    // The sound file and its state file appear together or not at all
     juce::Result renderItem (BatchItem& item, const RenderOptions& options, const juce::Array<juce::File>& inputs)
     {
         OutputFile wav (item.wavFile);
@@ -87,12 +90,36 @@ namespace
             return result;
 
         Progress silent (false);
+        const auto withState = item.stateFile != juce::File();
 
-        if (const auto result = renderAudioFile (*item.processor, item.score, options, wav, silent); result.failed())
+        if (withState)
+            wav.commitProvisionally();
+
+        if (const auto result = renderAudioFile (*item.processor, *item.score, options, wav, silent); result.failed())
             return result;
 
-        return item.stateFile == juce::File() ? juce::Result::ok()
-                                              : writeState (*item.processor, item.stateFile, options.force, inputs);
+        if (! withState)
+            return juce::Result::ok();
+
+        const auto result = writeState (*item.processor, item.stateFile, options.force, inputs);
+
+        if (result.wasOk())
+            wav.keep();
+
+        return result;
+    }
+
+    // A file that cannot get the memory it needs fails alone, with its temporary files removed
+    juce::Result renderSafely (BatchItem& item, const RenderOptions& options, const juce::Array<juce::File>& inputs)
+    {
+        try
+        {
+            return renderItem (item, options, inputs);
+        }
+        catch (const std::bad_alloc&)
+        {
+            return juce::Result::fail ("not enough memory to render " + item.wavFile.getFullPathName().quoted ('\''));
+        }
     }
 
     // Files done of the total, the percentage and the time left
@@ -120,15 +147,26 @@ juce::Result renderBatch (int count,
     std::vector<std::thread> workers;
     const auto startMs = juce::Time::getMillisecondCounterHiRes();
 
-    for (int i = 0; i < juce::jlimit (1, count, jobs); ++i)
-        workers.emplace_back ([&waiting, &done, &options, &inputs]
+    const auto work = [&waiting, &done, &options, &inputs]
+    {
+        while (auto item = waiting.take())
         {
-            while (auto work = waiting.take())
-            {
-                work->result = renderItem (work->item, options, inputs);
-                done.push (std::move (work));
-            }
-        });
+            item->result = renderSafely (item->item, options, inputs);
+            done.push (std::move (item));
+        }
+    };
+
+    try
+    {
+        // Each worker writes a sound file and its state file at once
+        while ((int) workers.size() < juce::jlimit (1, std::min (count, OutputFile::maxFilesAtOnce / 2), jobs))
+            workers.emplace_back (work);
+    }
+    catch (const std::system_error& error)
+    {
+        if (workers.empty())
+            return juce::Result::fail (juce::String ("cannot start a worker thread: ") + error.what());
+    }
 
     // Keeps every worker busy with one item in hand and one waiting, and no more processors alive
     const auto inFlightLimit = 2 * (int) workers.size();

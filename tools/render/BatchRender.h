@@ -14,7 +14,7 @@ namespace render
 struct BatchItem
 {
     std::unique_ptr<juce::AudioProcessor> processor;
-    Score score;
+    std::shared_ptr<const Score> score; // one copy of a MIDI file's score for every item
     juce::File wavFile;
     juce::File stateFile; // none: no state file
 };
@@ -25,6 +25,9 @@ using BatchItemMaker = std::function<juce::Result (int number, BatchItem& item)>
 // Renders items 1 to count on `jobs` worker threads, each item with a processor of its own, and
 // writes each WAV file (and its state file) completely or not at all, never over an existing
 // file without options.force or over one of `inputs`.
+//
+// As many workers start as the system allows, up to `jobs`; allocation failures end the batch
+// with one line.
 //
 // The calling thread makes every item and destroys every processor once its files are written:
 // a processor's parameter state starts and stops a timer, which belongs on the message thread.

@@ -31,15 +31,34 @@ namespace
 
     static_assert (std::atomic<int>::is_always_lock_free);
 
-    std::array<Temporary, 256> temporaries;
+    std::array<Temporary, OutputFile::maxFilesAtOnce> temporaries;
 
+    // The signals that end the renderer: the user's, the terminal's and a closed pipe on stdout or
+    // stderr. (SIGXFSZ is ignored, so that the file size limit shows as a failed write.)
+    constexpr std::array<int, 4> endingSignals { SIGINT, SIGTERM, SIGHUP, SIGPIPE };
+
+    // Set by the first ending signal. Creating or moving a file into place is a critical section;
+    // the handler waits for those under way, and no new one begins, so that no file comes into
+    // being on another thread after the handler has looked.
+    std::atomic<bool> ending { false };
+    std::atomic<int> criticalSections { 0 };
+
+    // The first signal, on whichever thread, removes the files; any other waits for it to end the
+    // process with that first signal
     void removeTemporariesAndDie (int signalNumber)
     {
+        if (ending.exchange (true))
+            for (;;)
+                pause();
+
+        while (criticalSections.load() > 0) {}
+
         for (auto& temporary : temporaries)
             if (temporary.state.load() == Temporary::created)
                 unlinkat (temporary.folder, temporary.name, 0);
 
-        // SA_RESETHAND has restored the default action, which ends the process once this returns
+        // Delivered with the default action once the handler returns
+        signal (signalNumber, SIG_DFL);
         raise (signalNumber);
     }
 
@@ -49,7 +68,9 @@ namespace
 
         std::call_once (installed, []
         {
-            for (const auto signalNumber : { SIGINT, SIGTERM, SIGHUP })
+            signal (SIGXFSZ, SIG_IGN);
+
+            for (const auto signalNumber : endingSignals)
             {
                 struct sigaction action {};
                 sigaction (signalNumber, nullptr, &action);
@@ -59,8 +80,11 @@ namespace
 
                 action = {};
                 action.sa_handler = removeTemporariesAndDie;
-                action.sa_flags = (int) SA_RESETHAND;
                 sigemptyset (&action.sa_mask);
+
+                for (const auto other : endingSignals)
+                    sigaddset (&action.sa_mask, other);
+
                 sigaction (signalNumber, &action, nullptr);
             }
         });
@@ -79,26 +103,37 @@ namespace
         return -1;
     }
 
-    // Keeps the three signals away from this thread while a temporary file and its record come
-    // into being together
-    class SignalsHeld
+    // A file and its record coming into being together: the ending signals are kept away from
+    // this thread (whose handler would wait for it), and the handler elsewhere waits until the
+    // section ends. None begins once a signal has come.
+    class CriticalSection
     {
     public:
-        SignalsHeld()
+        CriticalSection()
         {
             sigset_t signals;
             sigemptyset (&signals);
 
-            for (const auto signalNumber : { SIGINT, SIGTERM, SIGHUP })
+            for (const auto signalNumber : endingSignals)
                 sigaddset (&signals, signalNumber);
 
             pthread_sigmask (SIG_BLOCK, &signals, &previous);
+            ++criticalSections;
+            allowed = ! ending.load();
         }
 
-        ~SignalsHeld() { pthread_sigmask (SIG_SETMASK, &previous, nullptr); }
+        ~CriticalSection()
+        {
+            --criticalSections;
+            pthread_sigmask (SIG_SETMASK, &previous, nullptr);
+        }
+
+        // False when the renderer is being ended: nothing may be created then
+        bool isAllowed() const { return allowed; }
 
     private:
         sigset_t previous;
+        bool allowed = false;
     };
 
     // About 82 random bits in letters and digits, which every file system takes in a name
@@ -340,7 +375,11 @@ juce::Result OutputFile::createTemporary()
     {
         std::snprintf (temporary.name, sizeof (temporary.name), "%s%s.tmp", prefix.c_str(), randomName().c_str());
 
-        const SignalsHeld held;
+        const CriticalSection section;
+
+        if (! section.isAllowed())
+            return fail ("the renderer is being ended");
+
         descriptor = openat (folder, temporary.name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
 
         if (descriptor >= 0)
@@ -362,10 +401,21 @@ juce::Result OutputFile::moveIntoPlace()
 {
     auto& temporary = temporaries[(size_t) slot];
     const auto name = destination.getFileName().toStdString();
+    const CriticalSection section;
 
+    if (! section.isAllowed())
+        return fail ("the renderer is being ended");
+
+    // A provisional file goes on being removed under its new name; any other is done with
     const auto moved = [&]
     {
-        temporary.state = Temporary::claimed; // its name is the destination's now
+        if (provisional)
+        {
+            std::snprintf (temporary.name, sizeof (temporary.name), "%s", name.c_str());
+            return juce::Result::ok();
+        }
+
+        temporary.state = Temporary::claimed;
         removeTemporary();
         return juce::Result::ok();
     };
@@ -392,6 +442,16 @@ juce::Result OutputFile::moveIntoPlace()
         return failWithErrno();
 
     return moved();
+}
+
+void OutputFile::keep()
+{
+    jassert (provisional);
+
+    if (slot >= 0)
+        temporaries[(size_t) slot].state = Temporary::claimed;
+
+    removeTemporary();
 }
 
 void OutputFile::removeTemporary()

@@ -8,13 +8,17 @@ namespace render
 {
 // A file written completely or not at all. The data goes into a new temporary file beside the
 // target, created exclusively under an unguessable name; commit() moves it over the target, and
-// anything else (a failure, the object going away, SIGINT, SIGTERM or SIGHUP) removes it.
+// anything else (a failure, the object going away, SIGINT, SIGTERM, SIGHUP or SIGPIPE on any
+// thread) removes it. The file size limit (SIGXFSZ, which is ignored) shows as a failed write.
 //
 // Only regular files are written: a link is followed to the file it names, a replaced file keeps
 // its mode, and devices, FIFOs, sockets and folders are refused.
 class OutputFile
 {
 public:
+    // How many can be under way at once
+    static constexpr int maxFilesAtOnce = 1024;
+
     explicit OutputFile (const juce::File& target);
     ~OutputFile();
 
@@ -33,6 +37,12 @@ public:
 
     // Writes the data to disk and puts the file in the target's place
     juce::Result commit();
+
+    // Makes the commit provisional: the committed file is still removed on the signals or when the
+    // object goes away, until keep(). A file and the one that belongs to it so appear together or
+    // not at all: commit the first provisionally, then the second, then keep the first.
+    void commitProvisionally() { provisional = true; }
+    void keep();
 
     // The file the data goes to once committed: the target, or the file a link at it names
     const juce::File& getDestination() const { return destination; }
@@ -53,6 +63,7 @@ private:
     bool mayReplace = false;
     mode_t replacedMode = 0;
     bool replacing = false;
+    bool provisional = false;
     int folder = -1;
     int descriptor = -1;
     int slot = -1;

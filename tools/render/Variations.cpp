@@ -84,10 +84,10 @@ namespace
         if (const auto result = checkTargets (options, targets); result.failed())
             return result;
 
-        Score midiScore;
+        auto midiScore = std::make_shared<Score>();
 
         if (! options.note.has_value())
-            if (const auto result = loadScore (options.midiFile, midiScore); result.failed())
+            if (const auto result = loadScore (options.midiFile, *midiScore); result.failed())
                 return result;
 
         const auto jobs = options.jobs > 0 ? options.jobs : juce::SystemStats::getNumCpus();
@@ -99,7 +99,7 @@ namespace
             if (const auto result = setUp (number - 1, *processor); result.failed())
                 return result;
 
-            item.score = options.note.has_value() ? noteScoreFor (*processor, options) : midiScore;
+            item.score = options.note.has_value() ? std::make_shared<Score> (noteScoreFor (*processor, options)) : midiScore;
             item.wavFile = targets[(size_t) number - 1].sound;
             item.stateFile = targets[(size_t) number - 1].state;
             item.processor = std::move (processor);

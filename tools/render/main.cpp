@@ -16,6 +16,8 @@
 #include <juce_events/juce_events.h>
 
 #include <cstdio>
+#include <new>
+#include <system_error>
 
 namespace
 {
@@ -197,5 +199,20 @@ int main (int argc, char* argv[])
 {
     // The processor's parameter state starts a timer, which needs the message manager
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
-    return run (argumentsFrom (argc, argv));
+
+    // What is being written is removed as the stack unwinds
+    try
+    {
+        return run (argumentsFrom (argc, argv));
+    }
+    catch (const std::bad_alloc&)
+    {
+        std::fputs ("tuutomat-render: not enough memory\n", stderr);
+    }
+    catch (const std::system_error& error)
+    {
+        std::fprintf (stderr, "tuutomat-render: %s\n", error.what());
+    }
+
+    return 1;
 }
