@@ -67,7 +67,9 @@ namespace
         bool closed = false;
     };
 
-    juce::Result writeState (juce::AudioProcessor& processor, const juce::File& file, bool force, const juce::Array<juce::File>& inputs)
+    // The state file, which the sound file, committed provisionally, is kept with
+    juce::Result writeState (juce::AudioProcessor& processor, const juce::File& file, OutputFile& sound,
+                             bool force, const juce::Array<juce::File>& inputs)
     {
         juce::MemoryBlock block;
         processor.getStateInformation (block);
@@ -78,7 +80,7 @@ namespace
             return result;
 
         output.createStream()->write (block.getData(), block.getSize());
-        return output.commit();
+        return output.commitAndKeep (sound);
     }
 
     // The sound file and its state file appear together or not at all
@@ -98,15 +100,7 @@ namespace
         if (const auto result = renderAudioFile (*item.processor, *item.score, options, wav, silent); result.failed())
             return result;
 
-        if (! withState)
-            return juce::Result::ok();
-
-        const auto result = writeState (*item.processor, item.stateFile, options.force, inputs);
-
-        if (result.wasOk())
-            wav.keep();
-
-        return result;
+        return withState ? writeState (*item.processor, item.stateFile, wav, options.force, inputs) : juce::Result::ok();
     }
 
     // A file that cannot get the memory it needs fails alone, with its temporary files removed

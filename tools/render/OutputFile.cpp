@@ -267,6 +267,28 @@ juce::Result OutputFile::getWriteStatus() const
 
 juce::Result OutputFile::commit()
 {
+    if (const auto result = writeToDisk(); result.failed())
+        return result;
+
+    return moveIntoPlace();
+}
+
+juce::Result OutputFile::commitAndKeep (OutputFile& provisional)
+{
+    if (const auto result = writeToDisk(); result.failed())
+        return result;
+
+    const CriticalSection section;
+    const auto result = section.isAllowed() ? moveIntoPlace() : fail ("the renderer is being ended");
+
+    if (result.wasOk())
+        provisional.keep();
+
+    return result;
+}
+
+juce::Result OutputFile::writeToDisk()
+{
     if (writeError != 0)
         return getWriteStatus();
 
@@ -274,10 +296,7 @@ juce::Result OutputFile::commit()
     const auto closed = close (descriptor) == 0;
     descriptor = -1;
 
-    if (! synced || ! closed)
-        return failWithErrno();
-
-    return moveIntoPlace();
+    return synced && closed ? juce::Result::ok() : failWithErrno();
 }
 
 juce::Result OutputFile::fail (const juce::String& reason) const

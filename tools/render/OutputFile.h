@@ -39,10 +39,12 @@ public:
     juce::Result commit();
 
     // Makes the commit provisional: the committed file is still removed on the signals or when the
-    // object goes away, until keep(). A file and the one that belongs to it so appear together or
-    // not at all: commit the first provisionally, then the second, then keep the first.
+    // object goes away, until it is kept. A file and the one that belongs to it so appear together
+    // or not at all: commit the first provisionally, then the second with commitAndKeep.
     void commitProvisionally() { provisional = true; }
-    void keep();
+
+    // Commits this file and keeps the provisional one at once, as far as the signals can tell
+    juce::Result commitAndKeep (OutputFile& provisional);
 
     // The file the data goes to once committed: the target, or the file a link at it names
     const juce::File& getDestination() const { return destination; }
@@ -55,6 +57,8 @@ private:
     juce::Result refuseExisting() const;
     juce::Result checkDestination (bool mayReplace, const juce::Array<juce::File>& inputs);
     juce::Result createTemporary();
+    juce::Result writeToDisk();
+    void keep();
     juce::Result moveIntoPlace();
     void removeTemporary();
 
