@@ -179,6 +179,13 @@ TEST_F (RenderTool, TrimsTheEndAndNormalisesThePeakOrTheLoudness)
     EXPECT_NEAR (loudness (both), -23.0, 0.05); // 24 bits, trimmed below the loudness gate
     EXPECT_LT (both.samples.getNumSamples(), plain.samples.getNumSamples());
     EXPECT_GT (std::abs (loudness (plain) + 16.0), 1.0); // the render was elsewhere to begin with
+
+    // Floating point holds a peak beyond full scale; 24 bits clip, and say so
+    const auto loudest = run ({ "--midi", song, "--quiet", "--normalize", "lufs=0", "--out", path ("loud.wav") });
+    EXPECT_EQ (loudest.exitCode, 0);
+    EXPECT_TRUE (loudest.err.startsWith ("tuutomat-render: warning: --normalize puts the peak of 'loud.wav' at +")) << loudest.err;
+    EXPECT_TRUE (loudest.err.endsWith (" dBFS: it clips\n")) << loudest.err;
+    EXPECT_EQ (run ({ "--midi", song, "--quiet", "--normalize", "lufs=0", "--bits", "32", "--out", path ("float.wav") }).err, "");
 }
 
 TEST_F (RenderTool, WithoutTailRendersUntilTheOutputIsSilent)

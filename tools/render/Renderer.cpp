@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <vector>
 
@@ -200,12 +201,29 @@ namespace
         std::vector<std::vector<float>> channels;
     };
 
+    // Normalising can take the peak beyond full scale, which only floating-point WAV holds
+    void warnOfClipping (const juce::AudioBuffer<float>& samples, int numSamples, const RenderOptions& options, const juce::File& file)
+    {
+        auto peak = 0.0f;
+
+        for (int channel = 0; channel < samples.getNumChannels(); ++channel)
+            peak = std::max (peak, samples.getMagnitude (channel, 0, numSamples));
+
+        const auto holdsIt = options.format.value_or (AudioFileFormat::wav) == AudioFileFormat::wav && options.bitsPerSample == 32;
+
+        if (peak > 1.0f && ! holdsIt)
+            std::fputs (("tuutomat-render: warning: --normalize puts the peak of " + file.getFileName().quoted ('\'') + " at +"
+                         + juce::String (juce::Decibels::gainToDecibels (peak), 1) + " dBFS: it clips\n").toRawUTF8(),
+                        stderr);
+    }
+
     // Trimming and normalising need the whole render before the first sample is written
     juce::Result renderShaped (juce::AudioProcessor& processor,
                                const Score& score,
                                const RenderOptions& options,
                                const SampleSink& sink,
-                               Progress& progress)
+                               Progress& progress,
+                               const juce::File& file)
     {
         const auto maxHeldSeconds = (double) maxHeldSamples / options.sampleRate;
 
@@ -223,6 +241,7 @@ namespace
 
         auto samples = held.buffer();
         const auto kept = shape (samples, samples.getNumSamples(), options.sampleRate, options.shaping);
+        warnOfClipping (samples, kept, options, file);
 
         if (! sink (samples, kept))
             return juce::Result::fail ("cannot write the output file (is the disk full?)");
@@ -259,7 +278,7 @@ juce::Result renderAudioFile (juce::AudioProcessor& processor,
                                    + describe (format) + " at " + juce::String (options.sampleRate) + " Hz");
 
     const auto write = [&writer] (const auto& block, int numSamples) { return writer->write (block, numSamples); };
-    const auto result = options.shaping.isNeeded() ? renderShaped (processor, score, options, write, progress)
+    const auto result = options.shaping.isNeeded() ? renderShaped (processor, score, options, write, progress, output.getDestination())
                                                    : renderBlocks (processor, score, options, write, progress);
 
     if (result.failed())
