@@ -76,6 +76,7 @@ PresetBar::PresetBar (TuutomatProcessor& p) : processor (p)
         addChildComponent (c);
     }
 
+    setInterceptsMouseClicks (false, true); // between its controls, the bench and what lies over it
     processor.history.addChangeListener (this);
     refresh();
     startTimerHz (10);

@@ -139,7 +139,25 @@ TuutomatEditor::TuutomatEditor (TuutomatProcessor& p)
     keyboard.setAvailableRange (24, 96);
     keyboard.setOctaveForMiddleC (4);
     keyboard.setScrollButtonsVisible (false);
-    keyboard.setKeyPressBaseOctave (4);
+    keyboard.setKeyPressBaseOctave (keyOctave);
+
+    // The computer keys' velocity; full velocity would drive the output close to its limit
+    keyVelocity.setSliderStyle (juce::Slider::LinearBar);
+    keyVelocity.setRange (1.0, 127.0, 1.0);
+    keyVelocity.textFromValueFunction = [] (double v) { return "Anschlag " + juce::String (juce::roundToInt (v)); };
+    keyVelocity.valueFromTextFunction = [] (const juce::String& t) { return t.retainCharacters ("0123456789").getDoubleValue(); };
+    keyVelocity.onValueChange = [this] { keyboard.setVelocity ((float) keyVelocity.getValue() / 127.0f, false); };
+    keyVelocity.setValue (100.0);
+    keyVelocity.setTooltip (text ("Anschlagstärke der Computertasten"));
+    keyVelocity.setMouseClickGrabsKeyboardFocus (false);
+    keyVelocity.setColour (juce::Slider::backgroundColourId, juce::Colour (0xff0a2147));
+    keyVelocity.setColour (juce::Slider::trackColourId, juce::Colour (0x802aa7ff));
+    content.addAndMakeVisible (keyVelocity);
+
+    keyOctaveLabel.setJustificationType (juce::Justification::centredLeft);
+    keyOctaveLabel.setTooltip (text ("Z und X verschieben die Computertasten um eine Oktave"));
+    content.addAndMakeVisible (keyOctaveLabel);
+    shiftKeyOctave (0);
     // First in the focus order: where the focus falls back, as when a value box closes, it lands here.
     keyboard.setExplicitFocusOrder (1);
     keyboard.setColour (juce::MidiKeyboardComponent::whiteNoteColourId, juce::Colour (0xfff4f8ff));
@@ -240,7 +258,32 @@ bool TuutomatEditor::keyPressed (const juce::KeyPress& key)
         return true;
     }
 
+    if (key == juce::KeyPress ('z') || key == juce::KeyPress ('x'))
+    {
+        shiftKeyOctave (key == juce::KeyPress ('z') ? -1 : 1);
+        return true;
+    }
+
     return false;
+}
+
+// The seventeen computer keys stay within the on-screen keyboard's notes 24 to 96. Notes they
+// hold end first: the keyboard would otherwise end the shifted notes when the keys come up.
+void TuutomatEditor::shiftKeyOctave (int direction)
+{
+    const auto octave = juce::jlimit (2, 6, keyOctave + direction);
+
+    if (octave != keyOctave)
+        for (int note = 12 * keyOctave; note < 12 * keyOctave + 17; ++note)
+            if (tuutomatProcessor.keyboardState.isNoteOn (1, note))
+                tuutomatProcessor.keyboardState.noteOff (1, note, 0.0f);
+
+    keyOctave = octave;
+    keyboard.setKeyPressBaseOctave (keyOctave);
+
+    const auto name = [] (int note) { return juce::MidiMessage::getMidiNoteName (note, true, true, 4); };
+    keyOctaveLabel.setText ("Z X: " + name (12 * keyOctave) + juce::String::fromUTF8 (" – ") + name (12 * keyOctave + 16),
+                            juce::dontSendNotification);
 }
 
 void TuutomatEditor::addKnob (Knob& knob, const juce::String& parameterID, const juce::String& name, const juce::String& helpText)
@@ -308,6 +351,8 @@ void TuutomatEditor::resized()
     cushionBench.setBounds (benchBounds);
     content.setBenchBounds (benchBounds);
     presetBar.setBounds (24, 116, 932, 24);
+    keyVelocity.setBounds (400, 116, 110, 24);
+    keyOctaveLabel.setBounds (516, 116, 120, 24);
 
     for (int i = 0; i < (int) knobs.size(); ++i)
     {

@@ -87,6 +87,7 @@ private:
     void componentVisibilityChanged (juce::Component&) override;
     void globalFocusChanged (juce::Component*) override;
     void focusKeyboard();
+    void shiftKeyOctave (int direction);
 
     TuutomatProcessor& tuutomatProcessor;   // the base class keeps it as a plain AudioProcessor
     juce::Component::SafePointer<juce::Component> window;
@@ -96,6 +97,9 @@ private:
     CushionBench cushionBench;
     PresetBar presetBar;
     juce::MidiKeyboardComponent keyboard;
+    juce::Slider keyVelocity;
+    juce::Label keyOctaveLabel;
+    int keyOctave = 4; // the computer keys play from note 12 × keyOctave
     juce::Label modeLabel;
     std::array<juce::TextButton, 2> modeButtons;
     std::unique_ptr<juce::ParameterAttachment> modeAttachment;

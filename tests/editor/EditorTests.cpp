@@ -278,6 +278,32 @@ TEST_F (EditorTest, ComputerKeysAreTheKeyboardsSeventeenKeys)
     EXPECT_TRUE (keys.getWantsKeyboardFocus());
 }
 
+// Z and X, which play no note, shift the computer keys by an octave within the keyboard's notes;
+// their velocity shows above the bench and starts below the full one
+TEST_F (EditorTest, ZAndXShiftTheComputerKeysAndTheirVelocityShows)
+{
+    openEditor();
+    const auto dash = juce::String::fromUTF8 (" – ");
+    EXPECT_TRUE (showsText ("Z X: C3" + dash + "E4"));
+
+    EXPECT_TRUE (editor->keyPressed (juce::KeyPress ('x')));
+    EXPECT_TRUE (showsText ("Z X: C4" + dash + "E5"));
+
+    for (int i = 0; i < 6; ++i)
+        editor->keyPressed (juce::KeyPress ('z'));
+
+    EXPECT_TRUE (showsText ("Z X: C1" + dash + "E2"));
+
+    auto* velocity = findAll<juce::Slider> (*content).back();
+    for (auto* s : findAll<juce::Slider> (*content))
+        if (s->getTextFromValue (s->getValue()).startsWith ("Anschlag"))
+            velocity = s;
+
+    EXPECT_EQ (velocity->getTextFromValue (velocity->getValue()), "Anschlag 100");
+    velocity->setValue (64.0);
+    EXPECT_EQ (velocity->getTextFromValue (velocity->getValue()), "Anschlag 64");
+}
+
 // The computer keys play only while the on-screen keyboard has the focus: it takes it when the
 // window shows, keeps it through clicks on buttons and drags of knobs, lends it to a value box
 // for typing and gets it back however the edit ends, and from a button around the editor.
@@ -397,7 +423,7 @@ TEST_F (EditorTest, HelpTextsShowAsTooltipsInTheEditorsColours)
     const auto& tips = *tooltipWindows.front();
     EXPECT_EQ (tips.findColour (juce::TooltipWindow::backgroundColourId), juce::Colour (0xff061430));
     EXPECT_EQ (tips.findColour (juce::TooltipWindow::textColourId), juce::Colour (0xffcfe3ff));
-    EXPECT_EQ (findAll<juce::Slider> (*content).size(), 11u); // the ten knobs and the dice's spread
+    EXPECT_EQ (findAll<juce::Slider> (*content).size(), 12u); // the ten knobs, the dice's spread, the keys' velocity
 
     for (auto* slider : findAll<juce::Slider> (*content))
         EXPECT_TRUE (slider->getTooltip().isNotEmpty());
