@@ -337,27 +337,18 @@ namespace tuut
             return;
 
         auto& devices = holder->deviceManager;
-
-        const auto wasOpenOnJack = devices.getCurrentAudioDeviceType() == jackTypeName
-                                && devices.getCurrentAudioDevice() != nullptr;
-
-        if (wasOpenOnJack)
-            devices.closeAudioDevice();
-
-        for (auto* type : devices.getAvailableDeviceTypes())
-        {
-            if (type->getTypeName() == jackTypeName)
-            {
-                devices.removeAudioDeviceType (type);
-                break;
-            }
-        }
-
         auto own = std::make_unique<JackDeviceType> (*jack);
         own->scanForDevices();
+        const auto serverRuns = ! own->getDeviceNames (false).isEmpty();
         devices.addAudioDeviceType (std::move (own));
 
-        if (wasOpenOnJack)
-            devices.restartLastAudioDevice();
+        // The settings the framework could not apply without the type, or JACK where nothing opened
+        const auto saved = holder->settings != nullptr ? holder->settings->getXmlValue ("audioSetup") : nullptr;
+        const auto savedType = saved != nullptr ? saved->getStringAttribute ("deviceType") : juce::String();
+
+        if (serverRuns && savedType == jackTypeName)
+            devices.initialise (0, holder->getNumOutputChannels(), saved.get(), true);
+        else if (serverRuns && savedType.isEmpty() && devices.getCurrentAudioDevice() == nullptr)
+            devices.setCurrentAudioDeviceType (jackTypeName, true);
     }
 }

@@ -19,7 +19,6 @@ namespace tuut
 
         bool load (JackLibrary& jack)
         {
-            // The library's name as the framework's JACK code opens it, so both use one copy
             void* library = ::dlopen ("libjack.so.0", RTLD_LAZY);
 
             if (library == nullptr)

@@ -5,8 +5,8 @@
 
 namespace tuut
 {
-    // The JACK client library, opened at run time as the framework opens it, so that the app
-    // also runs where no JACK library is installed. Each member is the library's function of
+    // The JACK client library, opened at run time, so that the app also runs where no JACK
+    // library is installed. Each member is the library's function of
     // the same name after "jack_".
     struct JackLibrary
     {

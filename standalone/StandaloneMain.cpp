@@ -1,5 +1,4 @@
 #include "JackDevice.h"
-#include "JackLibrary.h"
 #include "WindowSize.h"
 
 // The X headers let this file ask the framework's window system whether it has a display
@@ -75,9 +74,6 @@ int main (int argc, char* argv[])
         return 1;
 
     quitOnSignals();
-
-    // Before the framework looks for a JACK server, so that the library's messages stay unsaid
-    tuut::jackLibrary();
 
     // These run from the message loop, after the application has made its window.
     juce::MessageManager::callAsync (rememberWindowSize);

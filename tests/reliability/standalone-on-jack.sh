@@ -71,6 +71,10 @@ check "every note sounds the same samples after its note-on (found: $(echo $late
 check "within the note-on's own cycle" test "${latencies:-256}" -ge 0 -a "${latencies:-256}" -lt 256
 echo "[ figures  ] samples from a JACK note-on to its sound, by offset in the cycle:" $(awk '{ print $2 ":" $3 }' "$work/latency")
 
+# Started again, from the settings that name JACK
+end_app
+start_app
+check "started again, the app is on JACK again" wait_for_port Tuutomat:midi_in
 end_app
 server=$jack_server_pid
 stop_jack_server
