@@ -50,6 +50,13 @@ TEST (FilePattern, TakesExactlyOneNumberField)
     FilePattern wide;
     ASSERT_TRUE (FilePattern::parse ("pups-%03d.wav", wide).wasOk());
     EXPECT_EQ (wide.fill (1234), "pups-1234.wav");
+    EXPECT_EQ (wide.getWidth(), 3);
+
+    FilePattern named;
+    ASSERT_TRUE (FilePattern::parse ("100%%-%s.ogg", named, FilePattern::Field::name).wasOk());
+    EXPECT_EQ (named.fill ("tuba"), "100%-tuba.ogg");
+    EXPECT_TRUE (FilePattern::parse ("%s.wav", named).getErrorMessage().contains ("other than a number"));
+    EXPECT_TRUE (FilePattern::parse ("%s-%s.wav", named, FilePattern::Field::name).getErrorMessage().contains ("more than one"));
 
     const std::map<juce::String, juce::String> refused { { "pups.wav", "no field" }, { "100%%.wav", "no field" },
                                                          { "%d-%d.wav", "more than one" }, { "%s.wav", "other than a number" },
