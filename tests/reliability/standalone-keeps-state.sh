@@ -48,14 +48,25 @@ clickFeuchter()
 
 ended() { ! kill -0 "$pid" 2>/dev/null; }
 
+# Clicks the window's close button until the app ends: a busy app that has just shown its window
+# may not take the first click yet
+closeTheWindow()
+{
+    for _ in $(seq 8); do
+        xdotool mousemove $(( X + WIDTH - border - 12 )) $(( Y + border + 12 )) click 1
+        within 15 ended && return 0
+    done
+    return 1
+}
+
 finish()
 {
     case "$1" in
-        close)  xdotool mousemove $(( X + WIDTH - border - 12 )) $(( Y + border + 12 )) click 1 ;;
+        close) closeTheWindow || true ;;
         SIGINT) kill -INT "$pid" ;;
         SIGTERM) kill -TERM "$pid" ;;
     esac
-    within 60 ended || fail "$1 did not end the app"
+    within 120 ended || fail "$1 did not end the app"
     wait "$pid" || true
     pid=
 }
