@@ -1,8 +1,12 @@
 #include "SoundMeasures.h"
+#include "../RecordedValues.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <sstream>
+#include <string>
 
 using namespace sound;
 
@@ -52,20 +56,31 @@ Note oneShot (float length, float release = 0.15f)
 // voice algorithm with glibc 2.36's single-precision maths functions, which Maths.h reproduces.
 TEST (Voice, MatchesTheReferenceRendering)
 {
-    const std::uint64_t expected[] = { 0xc683fd9b391a9a5aull, 0x328f924c2af4390dull, 0x4109d087b21fd9e6ull,
-                                       0x80fa9073334654a8ull };
+    const std::uint64_t expected[] = {
+        0xc683fd9b391a9a5aull, 0x328f924c2af4390dull, 0x4109d087b21fd9e6ull, 0x80fa9073334654a8ull
+    };
+
+    std::string hashes = "voice";
 
     for (auto type : allTypes)
     {
         auto voice = Note().type (type).start();
-        EXPECT_EQ (hashOf (render (voice, 4800)), expected[static_cast<int> (type)])
-            << "type " << static_cast<int> (type);
+        const auto hash = hashOf (render (voice, 4800));
+        EXPECT_EQ (hash, expected[static_cast<int> (type)]) << "type " << static_cast<int> (type);
+        std::ostringstream text;
+        text << " 0x" << std::hex << hash << "ull";
+        hashes += text.str();
     }
 
     auto voice = Note().start();
     const auto samples = render (voice, 104);
     EXPECT_EQ (samples[100], 0.109142564f);
     EXPECT_EQ (samples[103], 0.114235185f);
+
+    char sampleTexts[64];
+    std::snprintf (sampleTexts, sizeof sampleTexts, " %.9g %.9g", static_cast<double> (samples[100]),
+                   static_cast<double> (samples[103]));
+    reportRecorded (hashes + sampleTexts);
 }
 
 TEST (Voice, SameSeedAndInputsGiveTheSameSamples)

@@ -1,4 +1,5 @@
 #include "ProcessorProbe.h"
+#include "../RecordedValues.h"
 
 #include <processor/FactoryBank.h>
 
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iomanip>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -172,6 +174,10 @@ TEST_P (OutputBits, MatchTheRecordedRendering)
     const auto [rate, blockSize, channels, expected] = GetParam();
     const auto hash = renderSession (rate, blockSize, channels);
     EXPECT_EQ (hash, expected) << std::hex << "0x" << hash << "ull";
+    std::ostringstream line;
+    line << "output " << std::fixed << std::setprecision (1) << rate << ", " << blockSize << ", " << channels
+         << " 0x" << std::hex << hash << "ull";
+    reportRecorded (line.str());
 }
 
 // The factory sounds and the default settings, whichever release of the compiler, JUCE and the
@@ -179,10 +185,12 @@ TEST_P (OutputBits, MatchTheRecordedRendering)
 TEST (OutputBits, OfChordsMatchTheRecordingForEachFactorySoundAndTheDefaults)
 {
     // The defaults first, then the bank in its order
-    const std::uint64_t expected[] = { 0x73d14bfcfab50ae8ull, 0xf59da05a1d782bd6ull, 0x652ff137183f0939ull, 0x90d30446d46a219ull,
-                                       0x875f69ecb2ac4700ull, 0x33cb08a5e251760ull,  0xf45565bec82436b6ull, 0x2829dd41d1c274cbull,
-                                       0xb3d9a8a12a1716acull, 0x9bc673be76d005a8ull, 0xaca50e2bb2aed908ull, 0x8f5c07bb8bf6e898ull,
-                                       0x4a52b0b037925c8dull };
+    const std::uint64_t expected[] = {
+        0x73d14bfcfab50ae8ull, 0xf59da05a1d782bd6ull, 0x652ff137183f0939ull, 0x90d30446d46a219ull,
+        0x875f69ecb2ac4700ull, 0x33cb08a5e251760ull, 0xf45565bec82436b6ull, 0x2829dd41d1c274cbull,
+        0xb3d9a8a12a1716acull, 0x9bc673be76d005a8ull, 0xaca50e2bb2aed908ull, 0x8f5c07bb8bf6e898ull,
+        0x4a52b0b037925c8dull
+    };
     std::vector<std::uint64_t> hashes;
 
     {
@@ -200,9 +208,10 @@ TEST (OutputBits, OfChordsMatchTheRecordingForEachFactorySoundAndTheDefaults)
     std::ostringstream all;
 
     for (const auto hash : hashes)
-        all << "0x" << std::hex << hash << "ull, ";
+        all << " 0x" << std::hex << hash << "ull";
 
     EXPECT_TRUE (std::equal (hashes.begin(), hashes.end(), std::begin (expected), std::end (expected))) << all.str();
+    reportRecorded ("chords" + all.str());
 }
 
 namespace
