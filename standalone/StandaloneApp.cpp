@@ -2,6 +2,7 @@
 // settings file is checked before the window opens it (see SettingsFileCheck.h), and a file that
 // cannot be used and cannot be moved aside is never opened: the app then runs without one.
 
+#include "MainWindow.h"
 #include "SettingsFileCheck.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -32,9 +33,10 @@ namespace
 
         void initialise (const juce::String&) override
         {
+            tuut::useGermanTexts();
             auto* settings = tuut::setAsideUnusableSettingsFile (options) ? appProperties.getUserSettings() : nullptr;
             const auto background = juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
-            mainWindow = std::make_unique<juce::StandaloneFilterWindow> (getApplicationName(), background, settings, false);
+            mainWindow = std::make_unique<tuut::MainWindow> (getApplicationName(), background, settings, false);
             mainWindow->setVisible (true);
         }
 
@@ -62,7 +64,7 @@ namespace
     private:
         juce::PropertiesFile::Options options;
         juce::ApplicationProperties appProperties;
-        std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
+        std::unique_ptr<tuut::MainWindow> mainWindow;
     };
 }
 

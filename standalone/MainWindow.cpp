@@ -1,0 +1,141 @@
+#include "MainWindow.h"
+
+#include <processor/FactoryBank.h>
+#include <processor/TuutomatProcessor.h>
+
+namespace tuut
+{
+MainWindow::MainWindow (const juce::String& title, juce::Colour background, juce::PropertySet* settings, bool takeOwnership)
+    : juce::StandaloneFilterWindow (title, background, settings, takeOwnership)
+{
+    // The framework names its options button without passing the name through its translation
+    for (auto* child : getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == "Options")
+            button->setButtonText (TRANS ("Options"));
+}
+
+void MainWindow::buttonClicked (juce::Button*)
+{
+    juce::PopupMenu menu;
+    menu.addItem (TRANS ("Audio/MIDI Settings..."), [this] { pluginHolder->showAudioSettingsDialog(); });
+    menu.addSeparator();
+    menu.addItem (TRANS ("Save current state..."), [this] { saveState(); });
+    menu.addItem (TRANS ("Load a saved state..."), [this] { pluginHolder->askUserToLoadState(); });
+    menu.addSeparator();
+    menu.addItem (TRANS ("Reset to default state"), [this] { resetToDefaults(); });
+    menu.showMenuAsync (juce::PopupMenu::Options());
+}
+
+void MainWindow::saveState()
+{
+    const auto last = pluginHolder->getLastFile();
+    const auto folder = last.isDirectory() ? last : last.getParentDirectory();
+
+    chooser = std::make_unique<juce::FileChooser> (TRANS ("Save current state"), folder.getChildFile ("Tuutomat.tuutomat"), "*.tuutomat");
+    const auto flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                     | juce::FileBrowserComponent::warnAboutOverwriting;
+
+    chooser->launchAsync (flags, [this] (const juce::FileChooser& fc)
+    {
+        auto file = fc.getResult();
+
+        if (file == juce::File())
+            return;
+
+        if (! file.hasFileExtension ("tuutomat"))
+            file = file.withFileExtension ("tuutomat");
+
+        pluginHolder->setLastFile (fc);
+        juce::MemoryBlock data;
+        pluginHolder->processor->getStateInformation (data);
+
+        if (! file.replaceWithData (data.getData(), data.getSize()))
+            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, TRANS ("Error whilst saving"),
+                                                    TRANS ("Couldn't write to the specified file!"));
+    });
+}
+
+void MainWindow::resetToDefaults()
+{
+    if (auto* processor = dynamic_cast<TuutomatProcessor*> (getAudioProcessor()))
+        processor->history.perform ([processor]
+        {
+            bank::applyDefaults (*processor);
+            processor->markPreset (bank::programNames()[0]);
+        });
+}
+
+void useGermanTexts()
+{
+    juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (juce::String::fromUTF8 (R"texts(language: Deutsch
+countries: de at ch
+
+"Options" = "Optionen"
+"Audio/MIDI Settings..." = "Audio- und MIDI-Einstellungen …"
+"Audio/MIDI Settings" = "Audio- und MIDI-Einstellungen"
+"Save current state..." = "Zustand speichern …"
+"Load a saved state..." = "Gespeicherten Zustand laden …"
+"Reset to default state" = "Auf Standard zurücksetzen"
+"Save current state" = "Zustand speichern"
+"Load a saved state" = "Gespeicherten Zustand laden"
+"Error whilst saving" = "Fehler beim Speichern"
+"Error whilst loading" = "Fehler beim Laden"
+"Couldn't write to the specified file!" = "Die Datei lässt sich nicht schreiben."
+"Couldn't read from the specified file!" = "Die Datei lässt sich nicht lesen."
+"Audio device type:" = "Audiogerätetyp:"
+"Output:" = "Ausgang:"
+"Input:" = "Eingang:"
+"Device:" = "Gerät:"
+"Sample rate:" = "Abtastrate:"
+"Audio buffer size:" = "Puffergröße:"
+"Active output channels:" = "Aktive Ausgangskanäle:"
+"Active input channels:" = "Aktive Eingangskanäle:"
+"Active MIDI inputs:" = "Aktive MIDI-Eingänge:"
+"MIDI Output:" = "MIDI-Ausgang:"
+"No MIDI inputs available" = "Keine MIDI-Eingänge vorhanden"
+"Test" = "Test"
+"Plays a test tone" = "Spielt einen Testton"
+"Control Panel" = "Systemsteuerung"
+"Reset Device" = "Gerät zurücksetzen"
+"Show advanced settings..." = "Erweiterte Einstellungen …"
+"Hide advanced settings" = "Erweiterte Einstellungen ausblenden"
+"(no audio output channels found)" = "(keine Audio-Ausgangskanäle gefunden)"
+"(no audio input channels found)" = "(keine Audio-Eingangskanäle gefunden)"
+"Error when trying to open audio device!" = "Das Audiogerät lässt sich nicht öffnen."
+"none" = "keine"
+"samples" = "Samples"
+"Feedback Loop:" = "Rückkopplung:"
+"Audio Input:" = "Audioeingang:"
+"Mute audio input" = "Audioeingang stummschalten"
+"Unmute audio input" = "Audioeingang einschalten"
+"Warning: Your audio input may feed back into the output" = "Achtung: Der Audioeingang kann in den Ausgang zurückkoppeln"
+"Save" = "Speichern"
+"Open" = "Öffnen"
+"Cancel" = "Abbrechen"
+"OK" = "OK"
+"Yes" = "Ja"
+"No" = "Nein"
+"Choose" = "Auswählen"
+"file:" = "Datei:"
+"folder:" = "Ordner:"
+"Home folder" = "Persönlicher Ordner"
+"Desktop" = "Schreibtisch"
+"Documents" = "Dokumente"
+"Music" = "Musik"
+"Pictures" = "Bilder"
+"Hard Drive" = "Festplatte"
+"Go up to parent directory" = "Zum übergeordneten Ordner"
+"New Folder" = "Neuer Ordner"
+"Create Folder" = "Ordner anlegen"
+"Please enter the name for the folder" = "Name des neuen Ordners:"
+"Couldn't create the folder!" = "Der Ordner lässt sich nicht anlegen."
+"File already exists" = "Die Datei gibt es schon"
+"There's already a file called: FLNM" = "Es gibt schon eine Datei namens FLNM."
+"Are you sure you want to overwrite it?" = "Soll sie ersetzt werden?"
+"Overwrite" = "Ersetzen"
+"(no recently selected files)" = "(keine zuletzt gewählten Dateien)"
+"Choose a new file" = "Eine Datei wählen"
+"Choose a new directory" = "Einen Ordner wählen"
+)texts"), false));
+}
+} // namespace tuut

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+
+namespace tuut
+{
+// The framework's standalone window with the instrument's own options menu: states are saved as
+// "*.tuutomat" files, "Tuutomat.tuutomat" offered, and the reset to the defaults is a step that
+// undo takes back, where the framework would build a new processor with no history.
+class MainWindow : public juce::StandaloneFilterWindow
+{
+public:
+    MainWindow (const juce::String& title, juce::Colour background, juce::PropertySet* settings, bool takeOwnershipOfSettings);
+
+    void saveState();
+    void resetToDefaults();
+
+private:
+    void buttonClicked (juce::Button*) override;
+
+    std::unique_ptr<juce::FileChooser> chooser;
+};
+
+// The framework's texts in German (its menus, the audio settings, the file chooser, its alerts)
+void useGermanTexts();
+} // namespace tuut
