@@ -405,6 +405,8 @@ TEST_F (RenderTool, BadInputGetsOneLineAndAFailure)
         { { "--note", "C3", "--vary", "10", "--first", "9", "--count", "3", "--out", path ("pups-%d.wav") }, "reach variation 11" },
         { { "--note", "C3", "--vary", "10", "--first", "0", "--out", path ("pups-%d.wav") }, "--first needs" },
         { { "--note", "C3", "--vary", "100", "--count", "5", "--out", path ("pups-%02d.wav") }, "use %03d" },
+        { { "--note", "C3", "--vary", "3", "--format", "wav", "--out", path ("take.%d") }, "gives more than one file the name" },
+        { { "--note", "C3", "--vary", "3", "--out", path (juce::String::repeatedString ("x", 245) + "-%d.wav") }, "File name too long" },
         { { "--note", "C3", "--all-presets", "--out", path ("pups.wav") }, "exactly one %s" },
         { { "--note", "C3", "--all-presets", "--out", path ("pups-%d.wav") }, "other than %s" },
         { { "--note", "C3", "--all-presets", "--vary", "2", "--out", path ("pups-%s.wav") }, "leave out --vary" },

@@ -8,6 +8,10 @@
 #include <tools/render/ParameterNames.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <set>
 
 namespace render
 {
@@ -57,17 +61,34 @@ namespace
         juce::File sound, state; // state: none without state files
     };
 
-    // Every name is checked before the first file is written
+    // Every name is checked before the first file is written: none too long, none given twice (as
+    // "take.%d" would give every state file the name "take.tuutomat"), none there already
     juce::Result checkTargets (const RenderOptions& options, const std::vector<Target>& targets)
     {
+        std::set<juce::String> names;
+
         for (const auto& target : targets)
         {
             if (target.sound == target.state)
                 return juce::Result::fail ("the output pattern names the state files themselves; give the sound files another extension");
 
             for (const auto& file : { target.sound, target.state })
-                if (file != juce::File() && file.exists() && ! options.force)
-                    return juce::Result::fail (file.getFullPathName().quoted ('\'') + " exists; use --force to overwrite it");
+            {
+                if (file == juce::File())
+                    continue;
+
+                const auto quoted = file.getFullPathName().quoted ('\'');
+
+                if (file.getFileName().getNumBytesAsUTF8() > NAME_MAX || file.getFullPathName().getNumBytesAsUTF8() >= PATH_MAX)
+                    return juce::Result::fail ("cannot write " + quoted + ": " + juce::String (std::strerror (ENAMETOOLONG)));
+
+                if (! names.insert (file.getFullPathName()).second)
+                    return juce::Result::fail ("the output pattern gives more than one file the name " + quoted
+                                               + "; put the number before the extension");
+
+                if (file.exists() && ! options.force)
+                    return juce::Result::fail (quoted + " exists; use --force to overwrite it");
+            }
         }
 
         return juce::Result::ok();
