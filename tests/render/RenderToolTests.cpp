@@ -306,6 +306,22 @@ TEST_F (RenderTool, AStateFileAtTheSizeLimitSavesStatesThatLoad)
     EXPECT_FALSE (file ("refused.wav").exists());
 }
 
+// A batch reads its state file once, so that a FIFO or a process substitution serves it
+TEST_F (RenderTool, ABatchReadsItsStateFileOnce)
+{
+    juce::MemoryBlock state;
+    TuutomatProcessor().getStateInformation (state);
+    ASSERT_TRUE (file ("saved.tuutomat").replaceWithData (state.getData(), state.getSize()));
+
+    const auto result = run ({ "-c", "exec \"$0\" --note C3 --hold 0.1 --vary 3 --quiet --around <(cat \"$1\") --out \"$2\"",
+                               TUUTOMAT_RENDER, path ("saved.tuutomat"), path ("take-%d.wav") },
+                             "bash");
+    EXPECT_EQ (result.exitCode, 0) << result.err;
+
+    for (const auto* name : { "take-1.wav", "take-2.wav", "take-3.wav" })
+        EXPECT_TRUE (file (name).existsAsFile()) << name;
+}
+
 TEST_F (RenderTool, KeepsAnExistingFileUnlessForced)
 {
     const auto out = file ("kept.wav");

@@ -38,13 +38,13 @@ juce::Array<juce::File> inputFiles (const render::RenderOptions& options)
     return inputs;
 }
 
-// The processor ignores an unusable state silently, as it must in a host; here the user is told.
-// No more than one byte beyond the largest usable block is read, so that a huge file (or
-// /dev/zero) is refused without being read whole.
-juce::Result loadState (TuutomatProcessor& processor, const juce::File& file)
+// The state file's bytes, read once, as a FIFO or a process substitution can be. The processor
+// ignores an unusable state silently, as it must in a host; here the user is told. No more than
+// one byte beyond the largest usable block is read, so that a huge file (or /dev/zero) is refused
+// without being read whole.
+juce::Result readState (const TuutomatProcessor& processor, const juce::File& file, juce::MemoryBlock& block)
 {
     juce::FileInputStream stream (file);
-    juce::MemoryBlock block;
 
     if (stream.openedOk())
         stream.readIntoMemoryBlock (block, (ssize_t) tuut::kMaxStateBlockSize + 1);
@@ -55,7 +55,6 @@ juce::Result loadState (TuutomatProcessor& processor, const juce::File& file)
     if (! processor.canLoadState (block.getData(), block.getSize()))
         return juce::Result::fail (quoted (file) + " is not a Tuutomat state file");
 
-    processor.setStateInformation (block.getData(), (int) block.getSize());
     return juce::Result::ok();
 }
 
@@ -103,18 +102,16 @@ void applySettings (TuutomatProcessor& processor, const render::RenderOptions& o
                 parameter->setValueNotifyingHost (parameter->convertTo0to1 (*value));
 }
 
-// The preset, then the state file, then each --set
-juce::Result setUp (TuutomatProcessor& processor, const render::RenderOptions& options)
+// The preset, then the state file's block (read by readState; none when empty), then each --set
+void setUp (TuutomatProcessor& processor, const render::RenderOptions& options, const juce::MemoryBlock& state)
 {
     if (options.presetName.isNotEmpty())
         bank::applyPreset (*bank::findPreset (options.presetName), processor);
 
-    if (options.stateFile != juce::File())
-        if (const auto result = loadState (processor, options.stateFile); result.failed())
-            return result;
+    if (! state.isEmpty())
+        processor.setStateInformation (state.getData(), (int) state.getSize());
 
     applySettings (processor, options);
-    return juce::Result::ok();
 }
 
 // Arguments are UTF-8, whatever the locale
@@ -137,11 +134,16 @@ juce::Result renderOne (TuutomatProcessor& processor, const render::RenderOption
 
     auto result = output.create (options.force, inputFiles (options));
 
-    if (result.wasOk())
-        result = setUp (processor, options);
+    juce::MemoryBlock state;
+
+    if (result.wasOk() && options.stateFile != juce::File())
+        result = readState (processor, options.stateFile, state);
 
     if (result.wasOk())
+    {
+        setUp (processor, options, state);
         result = render::scoreFor (processor, options, score);
+    }
 
     if (result.wasOk())
     {
@@ -173,10 +175,21 @@ int run (const juce::StringArray& arguments)
         return 0;
     }
 
-    const auto setUpEach = [&options] (TuutomatProcessor& each) { return setUp (each, options); };
-
     if (result.wasOk())
         result = checkSettings (processor, options);
+
+    // A batch reads the state file once for all its files
+    juce::MemoryBlock state;
+    const auto isBatch = options.allPresets || options.variations > 0;
+
+    if (result.wasOk() && isBatch && options.stateFile != juce::File())
+        result = readState (processor, options.stateFile, state);
+
+    const auto setUpEach = [&options, &state] (TuutomatProcessor& each)
+    {
+        setUp (each, options, state);
+        return juce::Result::ok();
+    };
 
     if (result.wasOk() && options.allPresets)
         result = render::renderAllPresets (options, inputFiles (options), setUpEach);
