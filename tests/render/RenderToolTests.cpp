@@ -379,6 +379,7 @@ TEST_F (RenderTool, BadInputGetsOneLineAndAFailure)
         { { "--midi", song, "--out", out, "--quality", "5" }, "--quality goes with Ogg Vorbis" },
         { { "--midi", song, "--out", path ("out.ogg"), "--quality", "11" }, "--quality needs" },
         { { "--midi", song, "--out", path ("out.flac"), "--bits", "32" }, "FLAC takes --bits 16 or 24" },
+        { { "--midi", song, "--out", path ("out.ogg"), "--rate", "384000" }, "as Ogg Vorbis at 384000 Hz" },
         { { "--midi", song, "--out", out, "--trim", "6" }, "--trim needs a level in dBFS below 0" },
         { { "--midi", song, "--out", out, "--trim=loud" }, "--trim needs" },
         { { "--midi", song, "--out", out, "--normalize", "loud" }, "--normalize needs peak=DB" },
