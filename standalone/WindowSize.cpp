@@ -6,6 +6,8 @@
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include <optional>
+
 namespace
 {
     // The framework's window keeps its position under "windowX" and "windowY"; the size of the
@@ -53,13 +55,33 @@ namespace
         }
     };
 
-    void restoreSize (juce::AudioProcessorEditor& editor, juce::PropertySet& settings)
+    // The screen area the window opens on, if there is a screen
+    std::optional<juce::Rectangle<int>> screenOf (const juce::Component& window)
+    {
+        if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (window.getScreenBounds()))
+            return display->userArea;
+
+        return std::nullopt;
+    }
+
+    void restoreSize (juce::Component& window, juce::AudioProcessorEditor& editor, juce::PropertySet& settings)
     {
         if (! settings.containsKey (widthKey) || ! settings.containsKey (heightKey))
             return;
 
-        // The editor's own limits and aspect ratio apply to whatever the file says.
         juce::Rectangle<int> bounds (settings.getIntValue (widthKey), settings.getIntValue (heightKey));
+
+        // A size kept from a larger screen shrinks to fit this one, frame and all
+        if (const auto screen = screenOf (window); screen.has_value() && ! bounds.isEmpty())
+        {
+            const auto frameWidth = window.getWidth() - editor.getWidth();
+            const auto frameHeight = window.getHeight() - editor.getHeight();
+            const auto fit = juce::jmin (1.0, (screen->getWidth() - frameWidth) / (double) bounds.getWidth(),
+                                         (screen->getHeight() - frameHeight) / (double) bounds.getHeight());
+            bounds = bounds.withSize (juce::roundToInt (bounds.getWidth() * fit), juce::roundToInt (bounds.getHeight() * fit));
+        }
+
+        // The editor's own limits and aspect ratio apply to whatever the file says.
 
         if (auto* constrainer = editor.getConstrainer())
             constrainer->checkBounds (bounds, editor.getBounds(), {}, false, false, false, false);
@@ -81,8 +103,9 @@ void rememberWindowSize()
 
     if (auto* editor = findEditor (*window))
         if (auto* settings = window->getPluginHolder()->settings.get())
-            restoreSize (*editor, *settings);
+            restoreSize (*window, *editor, *settings);
 
-    // The grown window stays on its screen.
-    window->setBoundsConstrained (window->getBounds());
+    // The window lies within its screen, moved there if need be.
+    if (const auto screen = screenOf (*window))
+        window->setBounds (window->getBounds().constrainedWithin (*screen));
 }
