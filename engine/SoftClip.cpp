@@ -3,12 +3,42 @@
 #include <engine/Maths.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace tuut
 {
 
 namespace
 {
+
+// Exact zeros (of either sign) times gains that are finite and not negative come out of tanh and
+// the limits as they went in: a silent block needs no clipping. Looked at sixteen samples at a
+// time, four lanes at once, so that a block that sounds is told from silence at once.
+bool staysAsItIs (const float* samples, const float* gains, int numSamples) noexcept
+{
+    using Words = std::uint32_t __attribute__ ((vector_size (16)));
+    const auto sounds = [] (Words sample, Words gain) { return (sample & 0x7fffffffu) | (Words) (gain >= 0x7f800000u); };
+    int i = 0;
+
+    for (; i + 16 <= numSamples; i += 16)
+    {
+        Words these[8];
+        std::memcpy (these, samples + i, 16 * sizeof (float));
+        std::memcpy (these + 4, gains + i, 16 * sizeof (float));
+        const auto any = sounds (these[0], these[4]) | sounds (these[1], these[5]) | sounds (these[2], these[6])
+                       | sounds (these[3], these[7]);
+
+        if ((any[0] | any[1] | any[2] | any[3]) != 0)
+            return false;
+    }
+
+    for (; i < numSamples; ++i)
+        if (((maths::detail::bitsOf (samples[i]) & 0x7fffffffu) | (maths::detail::bitsOf (gains[i]) >= 0x7f800000u ? 1u : 0u)) != 0)
+            return false;
+
+    return true;
+}
 
 void softClipOneByOne (float* samples, const float* gains, int numSamples) noexcept
 {
@@ -55,6 +85,9 @@ __attribute__ ((target ("avx2"))) void softClipByEights (float* samples, const f
 
 void softClip (float* samples, const float* gains, int numSamples) noexcept
 {
+    if (staysAsItIs (samples, gains, numSamples))
+        return;
+
 #if TUUT_MATHS_X86
     if (maths::detail::avx2InUse())
         softClipByEights (samples, gains, numSamples);

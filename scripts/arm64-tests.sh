@@ -30,7 +30,7 @@ if [ ! -f "$out/gtest.o" ]; then
 fi
 
 "${compiler[@]}" "${engine[@]}" -I"$gtest/include" -static -o "$out/tuut-engine-tests" \
-    engine/*.cpp tests/engine/SvfTests.cpp tests/engine/VoiceTests.cpp tests/engine/VoiceSoundTests.cpp \
+    engine/*.cpp tests/engine/SoftClipTests.cpp tests/engine/SvfTests.cpp tests/engine/VoiceTests.cpp tests/engine/VoiceSoundTests.cpp \
     tests/engine/VoiceGroupTests.cpp "$out/gtest.o" "$out/gtest_main.o"
 
 qemu-aarch64 "$out/tuut-engine-tests" "$@"
