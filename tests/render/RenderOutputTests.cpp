@@ -95,6 +95,12 @@ TEST_F (RenderOutput, RefusesToReplaceAnythingButARegularFile)
           { "--out", "out", "--force", "--state", "out" }, "it is the input file" },
         { "a file in a missing folder", {}, { "--out", "missing/out.wav" }, "its folder does not exist" },
         { "a path through a file", {}, { "--out", "song.mid/out.wav" }, "Not a directory" },
+        { "another user's link in a shared sticky folder", [] (auto& t) {
+              return t.file ("victim.txt").replaceWithText ("precious") && t.file ("shared").createDirectory().wasOk()
+                     && chmod (t.path ("shared").toRawUTF8(), 01777) == 0
+                     && symlink ("../victim.txt", t.path ("shared/out.wav").toRawUTF8()) == 0
+                     && lchown (t.path ("shared/out.wav").toRawUTF8(), 65534, 65534) == 0; },
+          { "--out", "shared/out.wav", "--force" }, "a link that another user made in a shared folder", true },
         { "a folder without write permission", [] (auto& t) { return t.file ("locked").createDirectory().wasOk()
                                                                    && chmod (t.path ("locked").toRawUTF8(), 0500) == 0; },
           { "--out", "locked/out.wav" }, "Permission denied", false, true },
@@ -175,6 +181,11 @@ TEST_F (RenderOutput, WritesRegularFilesAndThroughLinks)
                                              ASSERT_EQ (symlink ("sub/new.wav", t.path ("out.wav").toRawUTF8()), 0);
                                              ASSERT_TRUE (t.file ("sub").createDirectory()); },
           "first", "sub/new.wav", newFileMode },
+        { "a link in a linked folder, followed from where the folder's link leads",
+          [] (auto& t) { ASSERT_TRUE (t.file ("sub/real/deeper").createDirectory());
+                         ASSERT_EQ (symlink ("real/deeper", t.path ("sub/linked").toRawUTF8()), 0);
+                         ASSERT_EQ (symlink ("../new.wav", t.path ("sub/real/deeper/out.wav").toRawUTF8()), 0); },
+          "sub/linked/out.wav", "sub/real/new.wav", newFileMode },
     };
 
     for (const auto& written : cases)

@@ -319,24 +319,42 @@ juce::Result OutputFile::checkDestination (bool mayReplaceFile, const juce::Arra
     mayReplace = mayReplaceFile;
     struct stat info {};
 
+    // Links are followed as the kernel follows them: each name in the folder its path really
+    // leads to, with ".." taken after the links before it, never by cutting the text
+    auto path = target.getFullPathName().toStdString();
+
     for (int links = 0;; ++links)
     {
-        if (lstat (destination.getFullPathName().toRawUTF8(), &info) != 0)
-        {
-            if (errno != ENOENT)
-                return failWithErrno();
+        const auto slash = path.rfind ('/');
+        const auto name = path.substr (slash + 1);
+        std::array<char, PATH_MAX> folderPath {};
 
-            if (! destination.getParentDirectory().isDirectory())
-                return fail ("its folder does not exist");
+        if (realpath (slash == 0 ? "/" : path.substr (0, slash).c_str(), folderPath.data()) == nullptr)
+            return errno == ENOENT ? fail ("its folder does not exist") : failWithErrno();
 
-            return juce::Result::ok();
-        }
+        const std::string realFolder = folderPath.data();
+        path = (realFolder == "/" ? "" : realFolder) + "/" + name;
+        destination = juce::File (juce::String::fromUTF8 (path.c_str()));
+
+        if (name == "." || name == "..")
+            return fail ("it is a directory");
+
+        if (lstat (path.c_str(), &info) != 0)
+            return errno == ENOENT ? juce::Result::ok() : failWithErrno();
 
         if (! S_ISLNK (info.st_mode))
             break;
 
+        // As fs.protected_symlinks has it: in a sticky folder that everyone may write to, a link is
+        // followed only if it is the user's own or the folder owner's
+        struct stat folderInfo {};
+
+        if (stat (realFolder.c_str(), &folderInfo) == 0 && (folderInfo.st_mode & S_ISVTX) != 0 && (folderInfo.st_mode & S_IWOTH) != 0
+            && info.st_uid != geteuid() && info.st_uid != folderInfo.st_uid)
+            return fail ("it is a link that another user made in a shared folder; it is not followed");
+
         std::array<char, PATH_MAX> link {};
-        const auto length = readlink (destination.getFullPathName().toRawUTF8(), link.data(), link.size());
+        const auto length = readlink (path.c_str(), link.data(), link.size());
 
         if (length < 0)
             return failWithErrno();
@@ -344,7 +362,8 @@ juce::Result OutputFile::checkDestination (bool mayReplaceFile, const juce::Arra
         if (links == 40 || (size_t) length == link.size())
             return fail (std::strerror (ELOOP));
 
-        destination = destination.getParentDirectory().getChildFile (juce::String::fromUTF8 (link.data(), (int) length));
+        const std::string linked (link.data(), (size_t) length);
+        path = ! linked.empty() && linked.front() == '/' ? linked : realFolder + "/" + linked;
     }
 
     if (S_ISDIR (info.st_mode))

@@ -11,8 +11,9 @@ namespace render
 // anything else (a failure, the object going away, SIGINT, SIGTERM, SIGHUP or SIGPIPE on any
 // thread) removes it. The file size limit (SIGXFSZ, which is ignored) shows as a failed write.
 //
-// Only regular files are written: a link is followed to the file it names, a replaced file keeps
-// its mode, and devices, FIFOs, sockets and folders are refused.
+// Only regular files are written: a link is followed to the file it names, as the kernel follows
+// it (in a sticky folder that everyone may write to, only the user's own links and the folder
+// owner's), a replaced file keeps its mode, and devices, FIFOs, sockets and folders are refused.
 class OutputFile
 {
 public:
