@@ -4,14 +4,11 @@
 #include <processor/TuutomatProcessor.h>
 #include <processor/UserPresets.h>
 
+#include "../MessageQueue.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
-
-namespace juce
-{
-    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 namespace
 {
@@ -199,7 +196,7 @@ TEST_F (PresetBarTest, SpeichernUnterAsksForAName)
 
     // Return reaches the text editor's owner as a message
     for (int i = 0; i < 1000 && nameEditor->isVisible(); ++i)
-        juce::dispatchNextMessageOnSystemQueue (true);
+        dispatchNextPendingMessage();
 
     EXPECT_FALSE (nameEditor->isVisible());
 
