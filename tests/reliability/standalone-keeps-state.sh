@@ -111,7 +111,8 @@ recorded()
     [ -n "$width" ] && [ "$width" -gt 980 ] || return 1
     [ "$(windowSize)" = "$(( width + ${decoration%x*} ))x$(( height + ${decoration#*x} ))" ]
 }
-within 120 recorded || fail "no new size recorded for the window resized to 1300x940: $(windowSize)"
+within 120 recorded || fail "the window resized to 1300x940 is at $(windowSize), its editor recorded at" \
+    "$(savedValue editorWidth)x$(savedValue editorHeight) (window borders $decoration)"
 resized=$(windowSize)
 finish SIGTERM
 start
