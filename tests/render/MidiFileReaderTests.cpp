@@ -130,4 +130,37 @@ TEST (MidiFileReader, GivesTheEventsTimesAndOrderOfJuce7sReader)
         EXPECT_EQ (score.endSeconds, expected.events.getEndTime()) << i;
     }
 }
+// A message longer than a MIDI block carries never reaches the instrument, and is not kept: the
+// framework's messages would take its size unchecked where memory is short
+TEST (MidiFileReader, LeavesOutMessagesNoMidiBlockCarries)
+{
+    juce::MidiMessageSequence events;
+    const std::vector<juce::uint8> shortSysEx (60000, 0x7d), longSysEx (70000, 0x7d);
+    events.addEvent (juce::MidiMessage::createSysExMessage (shortSysEx.data(), (int) shortSysEx.size()), 0);
+    events.addEvent (juce::MidiMessage::createSysExMessage (longSysEx.data(), (int) longSysEx.size()), 0);
+    events.addEvent (juce::MidiMessage::textMetaEvent (1, juce::String::repeatedString ("x", 70000)), 0);
+    events.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 0);
+    events.addEvent (juce::MidiMessage::noteOff (1, 60), 480);
+
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote (480);
+    file.addTrack (events);
+    juce::MemoryOutputStream out;
+    file.writeTo (out, 1);
+
+    render::Score score;
+    ASSERT_TRUE (render::readScore (out.getData(), out.getDataSize(), "'test.mid'", score).wasOk());
+
+    int sysExKept = 0, notes = 0;
+
+    for (const auto* event : score.events)
+    {
+        EXPECT_LE (event->message.getRawDataSize(), 0xffff);
+        sysExKept += event->message.isSysEx() ? 1 : 0;
+        notes += event->message.isNoteOnOrOff() ? 1 : 0;
+    }
+
+    EXPECT_EQ (sysExKept, 1);
+    EXPECT_EQ (notes, 2);
+}
 } // namespace

@@ -56,6 +56,9 @@ namespace
         juce::MidiMessage message;
     };
 
+    // The longest message a MIDI buffer takes
+    constexpr size_t maxMessageBytes = 0xffff;
+
     // The status byte and the message's bytes after the length, as the message goes out
     juce::MidiMessage systemExclusive (const juce::uint8* data, size_t length)
     {
@@ -113,9 +116,14 @@ namespace
 
                 track.skip (*length);
 
-                if (status == 0xff) // meta events keep their whole form
+                // A MIDI block carries no longer message, so one never reaches the instrument; and
+                // the framework's messages do not check their allocation, which would fail for a
+                // huge one where memory is short
+                const auto carried = (size_t) (track.position() - start) <= maxMessageBytes;
+
+                if (status == 0xff && carried) // meta events keep their whole form
                     events.push_back ({ tick, juce::MidiMessage (start, (int) (track.position() - start), 0.0) });
-                else if (status == 0xf0) // a system exclusive message; an escape (f7) is not one
+                else if (status == 0xf0 && carried) // a system exclusive message; an escape (f7) is not one
                     events.push_back ({ tick, systemExclusive (track.position() - *length, *length) });
 
                 if (status == 0xff && *type == 0x2f) // end of track
