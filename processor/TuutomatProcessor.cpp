@@ -193,6 +193,12 @@ const juce::String TuutomatProcessor::getName() const
 
 void TuutomatProcessor::prepareToPlay (double sampleRate, int)
 {
+    // A rate that is no number, or none, leaves the processor unprepared: it plays silence
+    hasPlayableRate = std::isfinite (sampleRate) && sampleRate > 0.0;
+
+    if (! hasPlayableRate)
+        return;
+
     // Changing the rate stops every sounding voice (the synthesiser's own rule); the same rate keeps them
     synth.setCurrentPlaybackSampleRate (sampleRate);
 
@@ -287,7 +293,7 @@ void TuutomatProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     buffer.clear();
 
     // Before the first prepareToPlay the voices have no sample rate to play at
-    if (synth.getSampleRate() <= 0.0)
+    if (! hasPlayableRate || synth.getSampleRate() <= 0.0)
     {
         midiMessages.clear();
         return;

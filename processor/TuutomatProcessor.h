@@ -112,6 +112,7 @@ private:
     int reverbSettlingSamples = 0;
     int reverbSmoothingSamples = 442;
     double currentSampleRate = 44100.0;
+    bool hasPlayableRate = false;
 
     // The editor keyboard's events, and the host's block with them merged in; both reserved, so
     // that merging allocates nothing on the audio thread

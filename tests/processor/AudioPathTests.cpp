@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -115,6 +117,31 @@ struct PanCase
     juce::uint8 velocity;
     float left, right;
 };
+
+// A host rate that is no number, infinite or none gives silence, never NaN, even after a good one
+TEST (AudioPath, AnUnplayableHostRateGivesSilence)
+{
+    for (const auto rate : { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 0.0, -48000.0 })
+    {
+        SCOPED_TRACE (rate);
+        TuutomatProcessor processor;
+        processor.prepareToPlay (48000.0, 256);
+        processor.prepareToPlay (rate, 256);
+
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 0);
+
+        for (int block = 0; block < 4; ++block)
+        {
+            processor.processBlock (buffer, midi);
+
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < 256; ++i)
+                    ASSERT_EQ (buffer.getSample (channel, i), 0.0f);
+        }
+    }
+}
 
 TEST (AudioPath, NotesFollowTheirVelocityAndArePannedByNoteNumber)
 {
