@@ -346,3 +346,45 @@ TEST_F (KnobFixture, RimLightsUpUnderTheMouseAndWhileDragging)
 
     window.removeChildComponent (&slider);
 }
+
+// The dot of an i stays apart from its stem at every scale of the buttons' bold 14 px face, at 1×
+// too, where the framework's whole-pixel baseline spreads the gap under the dot over two rows
+TEST (VelmoFont, TheDotOfAnIStaysApartFromItsStem)
+{
+    for (const auto height : { 14.0f * 0.75f, 14.0f * 0.9f, 14.0f, 14.0f * 1.1f, 14.0f * 1.25f, 14.0f * 1.5f })
+    {
+        juce::Image image (juce::Image::ARGB, 40, 50, true);
+        {
+            juce::Graphics g (image);
+            g.setColour (juce::Colours::white);
+            g.setFont (velmo::font (height, juce::Font::bold));
+            g.drawSingleLineText ("i", 10, 40);
+        }
+
+        // Down the middle of the glyph: the darkest row between the first and the last lit ones
+        int first = -1, last = -1, clearest = 255;
+        std::vector<int> rows;
+
+        for (int y = 0; y < 50; ++y)
+        {
+            int row = 0;
+            for (int x = 0; x < 40; ++x)
+                row = juce::jmax (row, (int) image.getPixelAt (x, y).getAlpha());
+            rows.push_back (row);
+
+            if (row > 160)
+            {
+                if (first < 0)
+                    first = y;
+                last = y;
+            }
+        }
+
+        ASSERT_GE (first, 0) << height;
+
+        for (int y = first; y <= last; ++y)
+            clearest = juce::jmin (clearest, rows[(size_t) y]);
+
+        EXPECT_LT (clearest, 110) << "no gap under the dot at " << height << " px";
+    }
+}
