@@ -23,7 +23,6 @@ namespace
             options.filenameSuffix = ".settings";
             options.osxLibrarySubFolder = "Application Support";
             options.folderName = "~/.config";
-            appProperties.setStorageParameters (options);
         }
 
         const juce::String getApplicationName() override { return JucePlugin_Name; }
@@ -34,7 +33,16 @@ namespace
         void initialise (const juce::String&) override
         {
             tuut::useGermanTexts();
-            auto* settings = tuut::setAsideUnusableSettingsFile (options) ? appProperties.getUserSettings() : nullptr;
+            // A settings file that is a link stays one: the file it leads to is read and written
+            auto file = options.getDefaultFile();
+
+            for (int links = 0; links < 40 && file.isSymbolicLink(); ++links)
+                file = file.getLinkedTarget();
+
+            if (tuut::setAsideUnusableSettingsFile (options))
+                settingsFile = std::make_unique<juce::PropertiesFile> (file, options);
+
+            auto* settings = settingsFile.get();
             const auto background = juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
             mainWindow = std::make_unique<tuut::MainWindow> (getApplicationName(), background, settings, false);
             mainWindow->setVisible (true);
@@ -43,7 +51,9 @@ namespace
         void shutdown() override
         {
             mainWindow = nullptr;
-            appProperties.saveIfNeeded();
+
+            if (settingsFile != nullptr)
+                settingsFile->saveIfNeeded();
         }
 
         // Saves the state, then quits once no modal dialog is left open
@@ -63,7 +73,7 @@ namespace
 
     private:
         juce::PropertiesFile::Options options;
-        juce::ApplicationProperties appProperties;
+        std::unique_ptr<juce::PropertiesFile> settingsFile;
         std::unique_ptr<tuut::MainWindow> mainWindow;
     };
 }

@@ -368,3 +368,34 @@ namespace
         }
     }
 }
+
+namespace
+{
+    // A settings file that is a link stays one, and the file it leads to gets the saved settings
+    TEST (AppSettings, ALinkedSettingsFileStaysALink)
+    {
+        const struct Folder
+        {
+            ~Folder() { file.deleteRecursively(); }
+
+            juce::File file = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                  .getChildFile ("tuutomat-app-linked-settings-" + juce::String (getpid()));
+        } folder;
+
+        const auto usableState = stateblocks::blockWithText (stateblocks::stateText (stateblocks::paramText ("gain", "-3")));
+        const auto real = folder.file.getChildFile ("kept/real.settings");
+        const auto link = folder.file.getChildFile (".config/Tuutomat.settings");
+        const auto contents = settingsWithState (usableState.toBase64Encoding());
+        ASSERT_TRUE (real.getParentDirectory().createDirectory() && link.getParentDirectory().createDirectory());
+        ASSERT_TRUE (real.replaceWithData (contents.getData(), contents.getSize()));
+        ASSERT_EQ (symlink ("../kept/real.settings", link.getFullPathName().toRawUTF8()), 0);
+
+        App app (folder.file);
+        EXPECT_TRUE (app.showsItsWindow());
+        EXPECT_EQ (app.quit(), 0);
+
+        EXPECT_TRUE (link.isSymbolicLink());
+        EXPECT_EQ (savedState (real), stateAfterLoading (usableState));
+        EXPECT_TRUE (juce::PropertiesFile (real, {}).containsKey ("audioSetup")) << real.loadFileAsString();
+    }
+}
