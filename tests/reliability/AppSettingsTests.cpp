@@ -54,6 +54,26 @@ namespace
         return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
     }
 
+    // A folder of the test's own, unique to the process, removed with all it holds (a read-only
+    // folder in it made writable again first)
+    struct TestFolder
+    {
+        explicit TestFolder (const juce::String& name)
+            : file (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name + "-" + juce::String (getpid())))
+        {
+        }
+
+        ~TestFolder()
+        {
+            for (const auto& folder : file.findChildFiles (juce::File::findDirectories, true))
+                chmod (folder.getFullPathName().toRawUTF8(), 0755);
+
+            file.deleteRecursively();
+        }
+
+        const juce::File file;
+    };
+
     // A settings file as the framework writes one, with the given values.
     juce::MemoryBlock settingsWith (const juce::StringPairArray& values)
     {
@@ -238,13 +258,7 @@ namespace
     // its defaults, and quits normally, saving those; a usable file is used and kept in place.
     TEST (AppSettings, UnusableSettingsFilesAreKeptAsideAndTheAppStartsAtItsDefaults)
     {
-        const struct Folder
-        {
-            ~Folder() { file.deleteRecursively(); }
-
-            juce::File file = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                  .getChildFile ("tuutomat-app-settings-" + juce::String (getpid()));
-        } folder;
+        const TestFolder folder ("tuutomat-app-settings");
 
         const auto& root = folder.file;
         const auto cases = settingsCases();
@@ -311,18 +325,8 @@ namespace
     // leaves the file as it was.
     TEST (AppSettings, AnUnusableFileThatCannotBeMovedIsLeftAsItWas)
     {
-        const struct Folder
-        {
-            ~Folder()
-            {
-                chmod (readOnly.getFullPathName().toRawUTF8(), 0755);
-                file.deleteRecursively();
-            }
-
-            juce::File file = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                  .getChildFile ("tuutomat-app-stuck-settings-" + juce::String (getpid()));
-            juce::File readOnly = file.getChildFile ("read-only/.config");
-        } folder;
+        const TestFolder folder ("tuutomat-app-stuck-settings");
+        const auto readOnly = folder.file.getChildFile ("read-only/.config");
 
         // A home whose settings file's path is a few bytes below the longest a path may be
         auto longHome = folder.file.getChildFile ("long");
@@ -336,7 +340,7 @@ namespace
         std::vector<juce::File> homes { longHome };
 
         if (geteuid() != 0)
-            homes.push_back (folder.readOnly.getParentDirectory());
+            homes.push_back (readOnly.getParentDirectory());
 
         const auto contents = settingsWithState ("-1.AAAA");
 
@@ -374,13 +378,7 @@ namespace
     // A settings file that is a link stays one, and the file it leads to gets the saved settings
     TEST (AppSettings, ALinkedSettingsFileStaysALink)
     {
-        const struct Folder
-        {
-            ~Folder() { file.deleteRecursively(); }
-
-            juce::File file = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                  .getChildFile ("tuutomat-app-linked-settings-" + juce::String (getpid()));
-        } folder;
+        const TestFolder folder ("tuutomat-app-linked-settings");
 
         const auto usableState = stateblocks::blockWithText (stateblocks::stateText (stateblocks::paramText ("gain", "-3")));
         const auto real = folder.file.getChildFile ("kept/real.settings");
