@@ -70,13 +70,20 @@ void TuutomatProcessor::getStateInformation (juce::MemoryBlock& destData)
 std::unique_ptr<juce::XmlElement> TuutomatProcessor::loadableState (const void* data, std::size_t size) const
 {
     auto xml = tuut::decodeStateBlock (data, size);
+
+    if (xml == nullptr)
+        return nullptr;
+
+    // Before measuring: the framework writes text between elements unsafely in one line, and
+    // the processor never saves such text anyway
+    removeText (*xml);
     juce::StringArray ids;
 
     for (auto* parameter : getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
             ids.add (ranged->paramID);
 
-    return xml != nullptr && tuut::savesWithinTheLimit (*xml, ids) ? std::move (xml) : nullptr;
+    return tuut::savesWithinTheLimit (*xml, ids) ? std::move (xml) : nullptr;
 }
 
 bool TuutomatProcessor::canLoadState (const void* data, std::size_t size) const
@@ -91,7 +98,6 @@ void TuutomatProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (xml == nullptr)
         return;
 
-    removeText (*xml);
     auto state = juce::ValueTree::fromXml (*xml);
     replaceNonFiniteValues (state, apvts);
     appendMissingParameters (state, apvts);

@@ -444,6 +444,8 @@ namespace
                                            + "\r\n  <PARAM\n id = 'sag'\tvalue='0.3' />\n</TUUTOMAT>\n" },
             { "no declaration", "<TUUTOMAT>" + gain + "</TUUTOMAT>" },
             { "references", stateText (gain + note ("F&#252;rze &amp; &lt;mehr&gt; &quot;&apos; &#x1F4A8;")) },
+            { "text between the elements before a long element",
+              stateText ("Notiz" + std::string ("<NOTE text=\"") + std::string (80, 'x') + "\" by=\"mir\"/>" + gain) },
             { "CDATA", stateText (gain + R"(<NOTE><![CDATA[<PARAM id="gain" value="5"/>]]></NOTE>)") },
             { "the first and last character of each UTF-8 length and around the surrogates",
               stateText (gain + note ("\xc2\x80\xdf\xbf\xe0\xa0\x80\xed\x9f\xbf\xee\x80\x80\xef\xbf\xbf"
