@@ -394,6 +394,7 @@ TEST_F (RenderTool, BadInputGetsOneLineAndAFailure)
         { { "--midi", song, "--out" }, "--out needs a value" },
         { { "--out", out }, "--midi" },
         { { "--midi", song }, "--out" },
+        { { "--midi", song, "--out", path ("missing\nline\x1b[2J/out.wav") }, "missing\\x0aline\\x1b[2J/out.wav': its folder does not exist" },
         { { "--note", "X3", "--out", out }, "--note needs a note name" },
         { { "--note", "C3", "--velocity", "128", "--out", out }, "--velocity needs" },
         { { "--note", "C3", "--velocity", "-1", "--out", out }, "--velocity needs" },

@@ -114,6 +114,17 @@ void setUp (TuutomatProcessor& processor, const render::RenderOptions& options, 
     applySettings (processor, options);
 }
 
+// The error stays one line whatever a file name holds: control characters are written as \xNN
+juce::String printable (const juce::String& text)
+{
+    juce::String escaped;
+
+    for (const auto c : text)
+        escaped += c < 0x20 || c == 0x7f ? "\\x" + juce::String::toHexString ((int) c).paddedLeft ('0', 2) : juce::String::charToString (c);
+
+    return escaped;
+}
+
 // Arguments are UTF-8, whatever the locale
 juce::StringArray argumentsFrom (int argc, char* argv[])
 {
@@ -200,7 +211,7 @@ int run (const juce::StringArray& arguments)
 
     if (result.failed())
     {
-        std::fputs (("tuutomat-render: " + result.getErrorMessage() + "\n").toRawUTF8(), stderr);
+        std::fputs (("tuutomat-render: " + printable (result.getErrorMessage()) + "\n").toRawUTF8(), stderr);
         return 1;
     }
 
