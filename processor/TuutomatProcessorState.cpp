@@ -3,6 +3,8 @@
 #include <processor/TuutomatProcessor.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -99,9 +101,26 @@ void TuutomatProcessor::setStateInformation (const void* data, int sizeInBytes)
         return;
 
     auto state = juce::ValueTree::fromXml (*xml);
+
+    // The state object takes any child with a parameter's "id" as the parameter's; only "PARAM"
+    // children are. The others with an "id" leave the tree while it connects, and come back to
+    // their places after (it connects no child added later that is not a "PARAM").
+    std::vector<std::pair<int, juce::ValueTree>> others;
+
+    for (int i = state.getNumChildren(); --i >= 0;)
+        if (const auto child = state.getChild (i); ! child.hasType (parameterTag) && child.hasProperty (idKey))
+        {
+            others.emplace (others.begin(), i, child);
+            state.removeChild (i, nullptr);
+        }
+
     replaceNonFiniteValues (state, apvts);
     appendMissingParameters (state, apvts);
     apvts.replaceState (state);
+
+    for (const auto& [index, child] : others)
+        state.addChild (child, index, nullptr);
+
     announceParametersToLv2Host();
     markLoadedSound();
 }

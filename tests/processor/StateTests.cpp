@@ -341,6 +341,22 @@ namespace
         EXPECT_NEAR (value ("sag"), 0.3f, 1.0e-6f);
     }
 
+    // Only "PARAM" children set parameters: another child with a parameter's "id", before or after
+    // the parameter's own, stays as it was, in its place
+    TEST_F (StateTest, OnlyParamChildrenSetParameters)
+    {
+        const auto typeBefore = value ("type");
+        load (blockWithText (stateText (R"(<FOO id="type" value="2"/><PARAM id="sag" value="0.3"/><BAR id="sag" value="0.9"/>)")));
+
+        EXPECT_EQ (value ("type"), typeBefore);
+        EXPECT_NEAR (value ("sag"), 0.3f, 1.0e-6f);
+
+        const auto text = textOf (save());
+        EXPECT_TRUE (text.contains (R"(<TUUTOMAT><FOO id="type" value="2"/><PARAM id="sag" value="0.3)")) << text;
+        EXPECT_TRUE (text.contains (R"(<BAR id="sag" value="0.9"/>)")) << text;
+        EXPECT_TRUE (text.contains (R"(<PARAM id="type" value=")")) << text;
+    }
+
     TEST_F (StateTest, StoredLengthBeyondTheDataUsesTheBytesPresent)
     {
         auto block = blockWithText (stateText (paramText ("gain", "-3")));
