@@ -206,7 +206,9 @@ void PresetBar::askForName (const juce::String& initial, std::function<void (con
     for (auto* c : std::initializer_list<juce::Component*> { &nameEditor, &acceptNameButton, &cancelNameButton })
         c->setVisible (true);
 
-    nameEditor.grabKeyboardFocus();
+    // Only a bar on screen can take the focus (not one in an editor that is not shown yet)
+    if (nameEditor.isShowing())
+        nameEditor.grabKeyboardFocus();
 }
 
 void PresetBar::finishNaming (bool accepted)
