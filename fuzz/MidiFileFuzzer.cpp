@@ -19,7 +19,11 @@ namespace
     {
         // The file reader asks the length of whatever status byte the file holds, and pairs
         // note-ons with note-offs of whatever note number; it reads on all the same.
+#if JUCE_MAJOR_VERSION >= 8
+        fuzzing::AssertionLogger logger { "juce_MidiMessage.cpp:119", "juce_MidiMessage.cpp:638" };
+#else
         fuzzing::AssertionLogger logger { "juce_MidiMessage.cpp:107", "juce_MidiMessage.cpp:626" };
+#endif
         juce::ScopedJuceInitialiser_GUI juceInitialiser;
         juce::File file { juce::File::getSpecialLocation (juce::File::tempDirectory)
                               .getChildFile ("tuutomat-midi-fuzz-" + juce::String (getpid()) + ".mid") };

@@ -66,5 +66,9 @@ struct HeadlessWindow : public juce::Component
     }
 
     // The framework shows the mouse cursor in the peer's native window, which this one lacks
+#if JUCE_MAJOR_VERSION >= 8
+    const ScopedInputAssertions noNativeWindow { "juce_XWindowSystem_linux.cpp:2476" };
+#else
     const ScopedInputAssertions noNativeWindow { "juce_linux_XWindowSystem.cpp:2420" };
+#endif
 };
