@@ -32,10 +32,10 @@ void MainWindow::saveState()
     const auto folder = last.isDirectory() ? last : last.getParentDirectory();
 
     chooser = std::make_unique<juce::FileChooser> (TRANS ("Save current state"), folder.getChildFile ("Tuutomat.tuutomat"), "*.tuutomat");
-    const auto flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+    const auto chooserFlags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                      | juce::FileBrowserComponent::warnAboutOverwriting;
 
-    chooser->launchAsync (flags, [this] (const juce::FileChooser& fc)
+    chooser->launchAsync (chooserFlags, [this] (const juce::FileChooser& fc)
     {
         auto file = fc.getResult();
 
