@@ -118,6 +118,19 @@ namespace
     private:
         juce::Typeface::Ptr face;
     };
+
+    // The four faces, made once. They hold the framework's own typefaces and their glyphs, so
+    // they go when the framework shuts down, not after it as a static would.
+    struct FacesWithClearMarks : private juce::DeletedAtShutdown
+    {
+        ~FacesWithClearMarks() override { clearSingletonInstance(); }
+
+        std::array<juce::Typeface::Ptr, 4> faces;
+
+        JUCE_DECLARE_SINGLETON (FacesWithClearMarks, false)
+    };
+
+    JUCE_IMPLEMENT_SINGLETON (FacesWithClearMarks)
 #endif
 
     // How far a face's style name is from a weight and slant: a wrong weight or slant counts for
@@ -194,12 +207,12 @@ namespace velmo
         auto font = makeFont (face.family, face.styles[index], height);
 
 #if JUCE_MAJOR_VERSION < 8
-        static std::array<juce::Typeface::Ptr, 4> withClearMarks;
+        auto& withClearMarks = FacesWithClearMarks::getInstance()->faces[index];
 
-        if (withClearMarks[index] == nullptr)
-            withClearMarks[index] = new TypefaceWithClearMarks (font.getTypefacePtr());
+        if (withClearMarks == nullptr)
+            withClearMarks = new TypefaceWithClearMarks (font.getTypefacePtr());
 
-        font = juce::Font (withClearMarks[index]).withHeight (height);
+        font = juce::Font (withClearMarks).withHeight (height);
 #endif
 
         return font;
