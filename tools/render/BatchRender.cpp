@@ -141,7 +141,7 @@ juce::Result renderBatch (int count,
     std::vector<std::thread> workers;
     const auto startMs = juce::Time::getMillisecondCounterHiRes();
 
-    const auto work = [&waiting, &done, &options, &inputs]
+    const auto serve = [&waiting, &done, &options, &inputs]
     {
         while (auto item = waiting.take())
         {
@@ -154,7 +154,7 @@ juce::Result renderBatch (int count,
     {
         // Each worker writes a sound file and its state file at once
         while ((int) workers.size() < juce::jlimit (1, std::min (count, OutputFile::maxFilesAtOnce / 2), jobs))
-            workers.emplace_back (work);
+            workers.emplace_back (serve);
     }
     catch (const std::system_error& error)
     {

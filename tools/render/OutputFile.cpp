@@ -273,7 +273,7 @@ juce::Result OutputFile::commit()
     return moveIntoPlace();
 }
 
-juce::Result OutputFile::commitAndKeep (OutputFile& provisional)
+juce::Result OutputFile::commitAndKeep (OutputFile& provisionalFile)
 {
     if (const auto result = writeToDisk(); result.failed())
         return result;
@@ -282,7 +282,7 @@ juce::Result OutputFile::commitAndKeep (OutputFile& provisional)
     const auto result = section.isAllowed() ? moveIntoPlace() : fail ("the renderer is being ended");
 
     if (result.wasOk())
-        provisional.keep();
+        provisionalFile.keep();
 
     return result;
 }

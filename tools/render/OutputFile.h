@@ -45,7 +45,7 @@ public:
     void commitProvisionally() { provisional = true; }
 
     // Commits this file and keeps the provisional one at once, as far as the signals can tell
-    juce::Result commitAndKeep (OutputFile& provisional);
+    juce::Result commitAndKeep (OutputFile& provisionalFile);
 
     // The file the data goes to once committed: the target, or the file a link at it names
     const juce::File& getDestination() const { return destination; }
