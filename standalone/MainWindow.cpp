@@ -1,3 +1,5 @@
+// The X headers make the framework's window system visible here
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "MainWindow.h"
 
 #include <processor/FactoryBank.h>
@@ -12,6 +14,37 @@ MainWindow::MainWindow (const juce::String& title, juce::Colour background, juce
     for (auto* child : getChildren())
         if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == "Options")
             button->setButtonText (TRANS ("Options"));
+}
+
+// A size given from outside (a window manager, a script) that the editor's aspect ratio cannot
+// fill makes the window fit itself around the editor. JUCE 8 on X keeps that fitted size to
+// itself while it handles the display's resize, so the window on the screen stays at the given
+// size and cuts the editor off; the fitted size goes to the display once the resize is over.
+void MainWindow::resized()
+{
+    juce::StandaloneFilterWindow::resized();
+    juce::MessageManager::callAsync ([window = juce::Component::SafePointer<MainWindow> (this)]
+    {
+        if (window != nullptr)
+            window->showFittedSize();
+    });
+}
+
+void MainWindow::showFittedSize()
+{
+#if JUCE_LINUX && JUCE_MAJOR_VERSION >= 8
+    auto* peer = getPeer();
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+
+    if (peer == nullptr || windowSystem == nullptr || isFullScreen())
+        return;
+
+    const auto window = (::Window) peer->getNativeHandle();
+    const auto fitted = juce::Desktop::getInstance().getDisplays().logicalToPhysical (peer->getBounds());
+
+    if (windowSystem->getWindowBounds (window, 0).withZeroOrigin() != fitted.withZeroOrigin())
+        windowSystem->setBounds (window, fitted, false);
+#endif
 }
 
 void MainWindow::buttonClicked (juce::Button*)
@@ -33,7 +66,7 @@ void MainWindow::saveState()
 
     chooser = std::make_unique<juce::FileChooser> (TRANS ("Save current state"), folder.getChildFile ("Tuutomat.tuutomat"), "*.tuutomat");
     const auto chooserFlags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                     | juce::FileBrowserComponent::warnAboutOverwriting;
+                            | juce::FileBrowserComponent::warnAboutOverwriting;
 
     chooser->launchAsync (chooserFlags, [this] (const juce::FileChooser& fc)
     {

@@ -20,8 +20,11 @@ public:
     void saveState();
     void resetToDefaults();
 
+    void resized() override;
+
 private:
     void buttonClicked (juce::Button*) override;
+    void showFittedSize();
 
     std::unique_ptr<juce::FileChooser> chooser;
 };
