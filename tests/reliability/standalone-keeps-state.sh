@@ -34,11 +34,15 @@ pixel() { import -window root -crop "1x1+$(( left + $1 ))+$(( top + $2 ))" +repa
 
 # "Feuchter" shows selected: filled like the selected "Halten" above it
 showsFeuchter() { [ "$(pixel 875 47)" = "$(pixel 585 14)" ]; }
+showsFeuchterUnselected() { ! showsFeuchter; }
 
 # Clicks "Feuchter" until it shows selected, so that the app has taken the click before it ends;
-# the pointer then leaves it, which hovering tints. Clicking it again changes nothing.
+# the pointer then leaves it, which hovering tints. Clicking it again changes nothing. A window
+# whose editor has not drawn itself yet shows one colour at both points, so the app first has to
+# draw "Feuchter" unselected, as a fresh start has it.
 clickFeuchter()
 {
+    within 120 showsFeuchterUnselected || fail "the editor did not draw itself"
     for _ in $(seq 12); do
         xdotool mousemove $(( left + 914 )) $(( top + 56 )) click 1 mousemove $(( left + 300 )) $(( top + 110 ))
         within 10 showsFeuchter && return 0
