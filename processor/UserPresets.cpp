@@ -79,6 +79,11 @@ bool save (juce::AudioProcessor& processor, const juce::String& name)
     return fileFor (name).replaceWithData (block.getData(), block.getSize());
 }
 
+bool exists (const juce::String& name)
+{
+    return isValidName (name) && fileFor (name).exists();
+}
+
 bool load (const Entry& entry, TuutomatProcessor& processor)
 {
     juce::MemoryBlock block;
@@ -88,6 +93,13 @@ bool load (const Entry& entry, TuutomatProcessor& processor)
 
     processor.setStateInformation (block.getData(), (int) block.getSize());
     return true;
+}
+
+bool loadAsStep (const juce::File& file, TuutomatProcessor& processor)
+{
+    auto loaded = false;
+    processor.history.perform ([&] { loaded = load ({ file.getFileNameWithoutExtension(), file }, processor); });
+    return loaded;
 }
 
 bool rename (const Entry& entry, const juce::String& newName)

@@ -30,8 +30,15 @@ bool isValidName (const juce::String& name);
 // Saves the processor's state under the name, replacing a preset of that name
 bool save (juce::AudioProcessor& processor, const juce::String& name);
 
+// Whether the folder holds a preset of that name
+bool exists (const juce::String& name);
+
 // Loads the preset into the processor; false if it cannot be read or is no usable state
 bool load (const Entry& entry, TuutomatProcessor& processor);
+
+// Loads a state file from anywhere (one the app saved) as one step of the processor's history;
+// false, with no step made, if it cannot be read or is no usable state
+bool loadAsStep (const juce::File& file, TuutomatProcessor& processor);
 
 bool rename (const Entry& entry, const juce::String& newName);
 bool remove (const Entry& entry);

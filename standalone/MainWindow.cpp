@@ -4,6 +4,7 @@
 
 #include <processor/FactoryBank.h>
 #include <processor/TuutomatProcessor.h>
+#include <processor/UserPresets.h>
 
 namespace tuut
 {
@@ -53,7 +54,7 @@ void MainWindow::buttonClicked (juce::Button*)
     menu.addItem (TRANS ("Audio/MIDI Settings..."), [this] { pluginHolder->showAudioSettingsDialog(); });
     menu.addSeparator();
     menu.addItem (TRANS ("Save current state..."), [this] { saveState(); });
-    menu.addItem (TRANS ("Load a saved state..."), [this] { pluginHolder->askUserToLoadState(); });
+    menu.addItem (TRANS ("Load a saved state..."), [this] { loadState(); });
     menu.addSeparator();
     menu.addItem (TRANS ("Reset to default state"), [this] { resetToDefaults(); });
     menu.showMenuAsync (juce::PopupMenu::Options());
@@ -88,6 +89,28 @@ void MainWindow::saveState()
     });
 }
 
+// Unlike the framework's own load, a loaded state is a step that undo takes back
+void MainWindow::loadState()
+{
+    chooser = std::make_unique<juce::FileChooser> (TRANS ("Load a saved state"), pluginHolder->getLastFile(), "*");
+
+    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                          [this] (const juce::FileChooser& fc)
+    {
+        const auto file = fc.getResult();
+        auto* processor = dynamic_cast<TuutomatProcessor*> (getAudioProcessor());
+
+        if (file == juce::File() || processor == nullptr)
+            return;
+
+        pluginHolder->setLastFile (fc);
+
+        if (! userpresets::loadAsStep (file, *processor))
+            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, TRANS ("Error whilst loading"),
+                                                    TRANS ("The file holds no sound that Tuutomat can load."));
+    });
+}
+
 void MainWindow::resetToDefaults()
 {
     if (auto* processor = dynamic_cast<TuutomatProcessor*> (getAudioProcessor()))
@@ -115,6 +138,7 @@ countries: de at ch
 "Error whilst loading" = "Fehler beim Laden"
 "Couldn't write to the specified file!" = "Die Datei lässt sich nicht schreiben."
 "Couldn't read from the specified file!" = "Die Datei lässt sich nicht lesen."
+"The file holds no sound that Tuutomat can load." = "Die Datei enthält keinen Klang, den Tuutomat laden kann."
 "Audio device type:" = "Audiogerätetyp:"
 "Output:" = "Ausgang:"
 "Input:" = "Eingang:"

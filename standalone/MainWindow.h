@@ -10,14 +10,16 @@
 namespace tuut
 {
 // The framework's standalone window with the instrument's own options menu: states are saved as
-// "*.tuutomat" files, "Tuutomat.tuutomat" offered, and the reset to the defaults is a step that
-// undo takes back, where the framework would build a new processor with no history.
+// "*.tuutomat" files, "Tuutomat.tuutomat" offered, and a loaded state and the reset to the
+// defaults are steps that undo takes back, where the framework would load with no step and build
+// a new processor with no history.
 class MainWindow : public juce::StandaloneFilterWindow
 {
 public:
     MainWindow (const juce::String& title, juce::Colour background, juce::PropertySet* settings, bool takeOwnershipOfSettings);
 
     void saveState();
+    void loadState();
     void resetToDefaults();
 
     void resized() override;

@@ -1,7 +1,10 @@
 #include <processor/FactoryBank.h>
 #include <processor/TuutomatProcessor.h>
+#include <processor/UserPresets.h>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace
 {
@@ -95,5 +98,42 @@ TEST (SoundHistory, ALoadedProgramIsNamed)
     other.setStateInformation (block.getData(), (int) block.getSize());
     EXPECT_EQ (other.chosenPreset.name, juce::String());
     EXPECT_EQ (other.chosenPreset.values, other.normalisedValues());
+}
+// The app's "Load a saved state...": a good file is one step; a file that is no usable state, or
+// none at all, loads nothing and makes no step
+TEST (SoundHistory, AStateFileLoadsAsOneStep)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getNonexistentChildFile ("tuutomat-state-files-" + juce::String (::getpid()), {});
+    ASSERT_TRUE (folder.createDirectory());
+    const auto good = folder.getChildFile ("Leise Tuba.tuutomat"), bad = folder.getChildFile ("Kaputt.tuutomat");
+
+    TuutomatProcessor source;
+    source.setCurrentProgram (6);
+    setPlain (source, "gain", -12.0f);
+    juce::MemoryBlock block;
+    source.getStateInformation (block);
+    EXPECT_TRUE (good.replaceWithData (block.getData(), block.getSize()));
+    EXPECT_TRUE (bad.replaceWithText ("VC2!garbage"));
+
+    TuutomatProcessor processor;
+    setPlain (processor, "pressure", 0.3f);
+    const auto before = processor.normalisedValues();
+
+    for (const auto& unusable : { bad, folder, folder.getChildFile ("fehlt.tuutomat") })
+        EXPECT_FALSE (userpresets::loadAsStep (unusable, processor)) << unusable.getFileName();
+
+    EXPECT_FALSE (processor.history.canUndo());
+    EXPECT_EQ (processor.normalisedValues(), before);
+
+    ASSERT_TRUE (userpresets::loadAsStep (good, processor));
+    EXPECT_EQ (processor.normalisedValues(), source.normalisedValues());
+    ASSERT_TRUE (processor.history.undo());
+    EXPECT_EQ (processor.normalisedValues(), before);
+    EXPECT_FALSE (processor.history.canUndo());
+    ASSERT_TRUE (processor.history.redo());
+    EXPECT_FLOAT_EQ (plain (processor, "gain"), -12.0f);
+
+    folder.deleteRecursively();
 }
 } // namespace
