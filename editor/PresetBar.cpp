@@ -3,6 +3,8 @@
 #include <processor/FactoryBank.h>
 #include <processor/Variation.h>
 
+#include <utility>
+
 namespace
 {
     juce::String text (const char* utf8)
@@ -64,13 +66,15 @@ PresetBar::PresetBar (TuutomatProcessor& p) : processor (p)
     nameEditor.setTooltip ("Name des Klangs");
     nameEditor.setJustification (juce::Justification::centredLeft);
     nameEditor.setInputRestrictions (64);
-    nameEditor.onReturnKey = [this] { finishNaming (true); };
-    nameEditor.onEscapeKey = [this] { finishNaming (false); };
-    nameEditor.onFocusLost = [this] { finishNaming (false); };
-    acceptNameButton.onClick = [this] { finishNaming (true); };
-    cancelNameButton.onClick = [this] { finishNaming (false); };
+    nameEditor.onReturnKey = [this] { finishPrompt (true); };
+    nameEditor.onEscapeKey = [this] { finishPrompt (false); };
+    nameEditor.onFocusLost = [this] { finishPrompt (false); };
+    question.setJustificationType (juce::Justification::centred);
+    question.setMinimumHorizontalScale (0.7f);
+    acceptButton.onClick = [this] { finishPrompt (true); };
+    cancelButton.onClick = [this] { finishPrompt (false); };
 
-    for (auto* c : std::initializer_list<juce::Component*> { &nameEditor, &acceptNameButton, &cancelNameButton })
+    for (auto* c : std::initializer_list<juce::Component*> { &nameEditor, &question, &acceptButton, &cancelButton })
     {
         c->setMouseClickGrabsKeyboardFocus (c == &nameEditor);
         addChildComponent (c);
@@ -103,8 +107,9 @@ void PresetBar::resized()
     diceButton.setBounds (area.removeFromRight (84));
 
     nameEditor.setBounds (previousButton.getBounds().getUnion (nextButton.getBounds()));
-    acceptNameButton.setBounds (nameEditor.getRight() + 6, 0, 60, getHeight());
-    cancelNameButton.setBounds (acceptNameButton.getRight(), 0, 90, getHeight());
+    question.setBounds (nameEditor.getBounds());
+    acceptButton.setBounds (nameEditor.getRight() + 6, 0, 84, getHeight());
+    cancelButton.setBounds (acceptButton.getRight(), 0, 90, getHeight());
 }
 
 juce::String PresetBar::shownName() const
@@ -177,7 +182,7 @@ juce::PopupMenu PresetBar::createMenu()
         {
             askForName (entry.name, [entry] (const juce::String& name) { userpresets::rename (entry, name); });
         });
-        remove.addItem (entry.name, true, false, [entry] { userpresets::remove (entry); });
+        remove.addItem (entry.name, true, false, [this, entry] { askToDelete (entry); });
     }
 
     menu.addSeparator();
@@ -192,39 +197,71 @@ void PresetBar::askToSave()
     const auto& chosen = processor.chosenPreset.name;
     askForName (chosen.isNotEmpty() ? chosen : text ("Mein Klang"), [this] (const juce::String& name)
     {
-        if (userpresets::save (processor, name))
-            processor.markPreset (name);
+        const auto save = [this, name]
+        {
+            if (userpresets::save (processor, name))
+                processor.markPreset (name);
+        };
+
+        if (userpresets::exists (name))
+            askToConfirm (text ("„") + name + text ("“ gibt es schon. Ersetzen?"), "Ersetzen", save);
+        else
+            save();
     });
+}
+
+void PresetBar::askToDelete (const userpresets::Entry& entry)
+{
+    askToConfirm (text ("„") + entry.name + text ("“ löschen?"), text ("Löschen"), [entry] { userpresets::remove (entry); });
 }
 
 void PresetBar::askForName (const juce::String& initial, std::function<void (const juce::String&)> then)
 {
-    whenNamed = std::move (then);
     nameEditor.setText (initial, false);
     nameEditor.selectAll();
-
-    for (auto* c : std::initializer_list<juce::Component*> { &nameEditor, &acceptNameButton, &cancelNameButton })
-        c->setVisible (true);
+    showPrompt (nameEditor, "OK", [then = std::move (then)] (const juce::String& name)
+    {
+        if (userpresets::isValidName (name))
+            then (name);
+    });
 
     // Only a bar on screen can take the focus (not one in an editor that is not shown yet)
     if (nameEditor.isShowing())
         nameEditor.grabKeyboardFocus();
 }
 
-void PresetBar::finishNaming (bool accepted)
+void PresetBar::askToConfirm (const juce::String& questionText, const juce::String& action, std::function<void()> then)
 {
-    if (! nameEditor.isVisible())
+    question.setText (questionText, juce::dontSendNotification);
+    showPrompt (question, action, [then = std::move (then)] (const juce::String&) { then(); });
+}
+
+void PresetBar::showPrompt (juce::Component& field, const juce::String& action, std::function<void (const juce::String&)> then)
+{
+    whenAccepted = std::move (then);
+    acceptButton.setButtonText (action);
+
+    for (auto* c : std::initializer_list<juce::Component*> { &field, &acceptButton, &cancelButton })
+        c->setVisible (true);
+}
+
+void PresetBar::finishPrompt (bool accepted)
+{
+    if (! acceptButton.isVisible())
         return;
 
-    for (auto* c : std::initializer_list<juce::Component*> { &nameEditor, &acceptNameButton, &cancelNameButton })
-        c->setVisible (false);
-
+    // The accept button goes first, so that the focus the name field gives away as it goes
+    // finishes nothing a second time
+    acceptButton.setVisible (false);
+    const auto then = std::exchange (whenAccepted, nullptr);
     const auto name = nameEditor.getText().trim();
 
-    if (accepted && userpresets::isValidName (name) && whenNamed != nullptr)
-        whenNamed (name);
+    for (auto* c : std::initializer_list<juce::Component*> { &nameEditor, &question, &cancelButton })
+        c->setVisible (false);
 
-    whenNamed = nullptr;
+    if (accepted && then != nullptr)
+        then (name);
+
     refresh();
 }
 

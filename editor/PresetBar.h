@@ -30,8 +30,12 @@ public:
     // The menu as it stands, for the name button and the tests
     juce::PopupMenu createMenu();
 
-    // Asks for a name, then saves the sound under it as a user preset
+    // Asks for a name, then saves the sound under it as a user preset (asking first whether to
+    // replace a preset of that name)
     void askToSave();
+
+    // Asks first, then deletes the user preset
+    void askToDelete (const userpresets::Entry&);
 
     // Throws the dice: a random sound, or one near the current sound
     void throwDice();
@@ -47,6 +51,9 @@ private:
     std::vector<Choice> choices() const;
     void apply (const Choice&);
     void askForName (const juce::String& initial, std::function<void (const juce::String&)> then);
+    void askToConfirm (const juce::String& question, const juce::String& action, std::function<void()> then);
+    void showPrompt (juce::Component& field, const juce::String& action, std::function<void (const juce::String&)> then);
+    void finishPrompt (bool accepted);
     void refresh();
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void timerCallback() override;
@@ -61,12 +68,13 @@ private:
     juce::TextButton mutateButton { "Mutieren" };
     juce::Slider spread;
 
-    // Where a name is asked for, in place of the preset's name and the dice
+    // Where a name or a yes is asked for, in place of the preset's name: never a modal window,
+    // which would hold up a host
     juce::TextEditor nameEditor;
-    juce::TextButton acceptNameButton { "OK" };
-    juce::TextButton cancelNameButton { "Abbrechen" };
-    std::function<void (const juce::String&)> whenNamed;
-    void finishNaming (bool accepted);
+    juce::Label question;
+    juce::TextButton acceptButton;
+    juce::TextButton cancelButton { "Abbrechen" };
+    std::function<void (const juce::String&)> whenAccepted;
     std::uint64_t throws = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBar)

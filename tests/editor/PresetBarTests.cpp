@@ -78,6 +78,46 @@ protected:
         return items;
     }
 
+    static juce::String textOf (const juce::Label& label) { return label.getText(); }
+    static juce::String textOf (const juce::Button& button) { return button.getButtonText(); }
+    static juce::String textOf (const juce::TextEditor& editorOfText) { return editorOfText.getText(); }
+
+    // The bar's visible child of that type, with the given text where one is given
+    template <typename Child>
+    Child* shown (const juce::String& withText = {})
+    {
+        for (auto* child : bar->getChildren())
+            if (auto* c = dynamic_cast<Child*> (child); c != nullptr && c->isVisible() && (withText.isEmpty() || textOf (*c) == withText))
+                return c;
+
+        return nullptr;
+    }
+
+    // Clicks the shown button and waits, with a bound, for the click to arrive
+    void click (const juce::String& buttonText)
+    {
+        auto* button = shown<juce::TextButton> (buttonText);
+        ASSERT_NE (button, nullptr) << buttonText;
+        button->triggerClick();
+
+        for (int i = 0; i < 1000 && shown<juce::TextButton> (buttonText) == button; ++i)
+            dispatchNextPendingMessage();
+    }
+
+    // Chooses the item of the menu's submenu, as the user does
+    void chooseFromSubmenu (const juce::String& submenu, const juce::String& item)
+    {
+        auto menu = bar->createMenu();
+
+        for (juce::PopupMenu::MenuItemIterator it (menu, false); it.next();)
+            if (it.getItem().text == submenu && it.getItem().subMenu != nullptr)
+                for (juce::PopupMenu::MenuItemIterator sub (*it.getItem().subMenu, false); sub.next();)
+                    if (sub.getItem().text == item)
+                        return sub.getItem().action();
+
+        FAIL() << submenu << " > " << item << " is not in the menu";
+    }
+
     float plain (const char* id)
     {
         auto* parameter = processor.apvts.getParameter (id);
@@ -202,6 +242,58 @@ TEST_F (PresetBarTest, SpeichernUnterAsksForAName)
 
     EXPECT_TRUE (presetFolder().getChildFile ("Meine Tuba.tuutomat").existsAsFile());
     EXPECT_EQ (bar->shownName(), "Meine Tuba");
+}
+
+// Deleting asks first, and so does saving under the name of a preset there already is; "Abbrechen"
+// leaves the file as it was
+TEST_F (PresetBarTest, DeletingOrReplacingAPresetAsksFirst)
+{
+    const auto txt = [] (const char* utf8) { return juce::String::fromUTF8 (utf8); };
+    writeSound ("Pfiff.tuutomat", 3, -12.0f);
+    const auto pfiff = presetFolder().getChildFile ("Pfiff.tuutomat");
+    const auto bytes = [&pfiff]
+    {
+        juce::MemoryBlock block;
+        pfiff.loadFileAsData (block);
+        return block;
+    };
+    const auto original = bytes();
+
+    for (const auto* answer : { "Abbrechen", "Löschen" })
+    {
+        chooseFromSubmenu (txt ("Löschen"), "Pfiff");
+        ASSERT_NE (shown<juce::Label> (txt ("„Pfiff“ löschen?")), nullptr);
+        EXPECT_TRUE (pfiff.existsAsFile());
+        click (txt (answer));
+        EXPECT_EQ (shown<juce::Label> (txt ("„Pfiff“ löschen?")), nullptr);
+    }
+
+    EXPECT_FALSE (pfiff.existsAsFile());
+
+    writePreset ("Pfiff.tuutomat", original.getData(), original.getSize());
+    processor.setCurrentProgram (6);
+    juce::MemoryBlock tuba;
+    processor.getStateInformation (tuba);
+
+    for (const auto* answer : { "Abbrechen", "Ersetzen" })
+    {
+        bar->askToSave();
+        shown<juce::TextEditor>()->setText ("Pfiff");
+        click ("OK");
+        ASSERT_NE (shown<juce::Label> (txt ("„Pfiff“ gibt es schon. Ersetzen?")), nullptr);
+        EXPECT_EQ (bytes(), original);
+        click (answer);
+    }
+
+    EXPECT_EQ (bytes(), tuba);
+    EXPECT_EQ (bar->shownName(), "Pfiff");
+
+    // A new name asks nothing
+    bar->askToSave();
+    shown<juce::TextEditor>()->setText ("Neu");
+    click ("OK");
+    EXPECT_EQ (shown<juce::TextButton> ("Ersetzen"), nullptr);
+    EXPECT_TRUE (presetFolder().getChildFile ("Neu.tuutomat").existsAsFile());
 }
 
 // The dice change every setting but the gain, as one step; ctrl+z and ctrl+shift+z undo and redo
