@@ -144,6 +144,19 @@ struct Motion
     }
 };
 
+// The levels the filters' stage reads, copied from the voice once: the stores of the period's
+// values could otherwise be taken to change them.
+struct Levels
+{
+    float pulseLevel, noiseLevel, lowBoost, cheeksLevel, whistleLevel, burstLevel, splashLevel, meanSquareCoef;
+
+    static Levels of (const Voice& voice) noexcept
+    {
+        return { voice.pulseLevel,   voice.noiseLevel, voice.lowBoost,    voice.cheeksLevel,
+                 voice.whistleLevel, voice.burstLevel, voice.splashLevel, voice.meanSquareCoef };
+    }
+};
+
 } // namespace
 
 struct LoneVoice::Period
@@ -208,10 +221,10 @@ struct LoneVoice::Period
                 });
             }
 
-            const auto sounding = advanceEnvelope (motion);
+            const auto ending = advanceEnvelope (motion);
             envelope.at[i] = motion.envelope;
 
-            if (! sounding)
+            if (ending)
             {
                 voice.active = false;
                 numSamples = i + 1;
@@ -249,21 +262,9 @@ struct LoneVoice::Period
     {
         for (int v = 0; v < numVectors; ++v)
         {
-            const auto phase = pulsePhase.lanes (v);
-            const Ints opening = phase < voice.openFraction;
-
-            if (Four::any (opening))
-            {
-                const auto sine = Four::sin (kPi * phase / voice.openFraction);
-                puff.setLanes (v, Four::select (opening, sine * sine * pulseAmp.lanes (v), Floats {}));
-            }
-            else
-            {
-                puff.setLanes (v, Floats {});
-            }
-
-            flutterWave.setLanes (v, 0.5f * Four::sin (kTwoPi * flutterPhase.lanes (v)) + 0.5f);
-            noise.setLanes (v, Four::bipolar ((Four::Words) noiseState.lanes (v)));
+            puff.setLanes (v, puffOf (pulsePhase.lanes (v), voice.openFraction, pulseAmp.lanes (v)));
+            flutterWave.setLanes (v, flutterWaveOf (flutterPhase.lanes (v)));
+            noise.setLanes (v, bipolarOf ((Four::Words) noiseState.lanes (v)));
         }
     }
 
@@ -271,17 +272,13 @@ struct LoneVoice::Period
     void resonate (Voice& voice, Sections& sections) noexcept
     {
         auto level = voice.meanSquare;
-
-        // Read once: the stores below could otherwise be taken to change them
-        const auto pulseLevel = voice.pulseLevel, noiseLevel = voice.noiseLevel, lowBoost = voice.lowBoost,
-                   cheeksLevel = voice.cheeksLevel, whistleLevel = voice.whistleLevel, burstLevel = voice.burstLevel,
-                   splashLevel = voice.splashLevel, meanSquareCoef = voice.meanSquareCoef;
+        const auto levels = Levels::of (voice);
 
         // The noise lanes step alone into the first sample
         const auto unstepped = sections;
         sections.process (noise.at[0], 0.0f);
         sections.keepOnly (Sections::noiseLanes, unstepped);
-        auto bands = sections.k * sections.band;
+        auto bands = normalisedBand (sections);
 
         // With the noise lanes at sample i, steps them on to the next and the excitation lanes to i
         const auto step = [&] (int i, float nextNoise)
@@ -290,18 +287,18 @@ struct LoneVoice::Period
             const auto puffHeight = puff.at[i];
             const auto noiseLow = sections.low;
             const auto noiseBands = bands;
-            const auto excitation = pulseLevel * puffHeight + (0.25f + puffHeight) * noiseLow[Lane::noiseTone] * noiseLevel;
+            const auto excitation = excitationOf (levels, puffHeight, noiseLow[Lane::noiseTone]);
 
             sections.process (nextNoise, excitation);
-            bands = sections.k * sections.band;
+            bands = normalisedBand (sections);
 
-            const auto value = sections.low[Lane::body] + bands[Lane::fundamental] * lowBoost
-                             + bands[Lane::cheeksResonance] * cheeksLevel + noiseBands[Lane::whistle] * whistleLevel;
-            level = level + (value * value - level) * meanSquareCoef;
+            const auto value = resonanceOf (levels, sections.low[Lane::body], bands[Lane::fundamental],
+                                            bands[Lane::cheeksResonance], noiseBands[Lane::whistle]);
+            level = followMeanSquare (level, value, levels.meanSquareCoef);
             resonance.at[i] = value;
             meanSquare.at[i] = level;
-            burstTerm.at[i] = noiseLow[Lane::burst] * burstLevel;
-            splashTerm.at[i] = puffHeight * noiseBands[Lane::splash] * splashLevel;
+            burstTerm.at[i] = burstTermOf (noiseLow[Lane::burst], levels.burstLevel);
+            splashTerm.at[i] = splashTermOf (puffHeight, noiseBands[Lane::splash], levels.splashLevel);
         };
 
         for (int i = 0; i + 1 < numSamples; ++i)
@@ -321,27 +318,18 @@ struct LoneVoice::Period
     template <bool eightLanes>
     [[gnu::always_inline]] void shape (const Voice& voice) noexcept
     {
-        // Towards an RMS of 0.5, then saturated
         for (int v = 0; v < numVectors; ++v)
         {
-            const auto gain = Four::min (Four::max (0.5f / Four::sqrt (meanSquare.lanes (v) + 1e-9f), Four::splat (0.3f)),
-                                         Four::splat (5.0f));
-            const auto level = gain * resonance.lanes (v);
-            const auto wave = flutterWave.lanes (v);
-            // The rattle deepens during the release
-            const auto depth = Four::min (0.5f * releaseProgress.lanes (v) * voice.params.flutter + voice.flutterDepth,
-                                          Four::splat (0.95f));
-            const auto gate = 1.0f - depth * (wave * wave);
-            saturation.setLanes (v, level * gate * voice.drive);
+            const auto level = gainControlled (resonance.lanes (v), meanSquare.lanes (v));
+            saturation.setLanes (v, saturatorInput (level, flutterWave.lanes (v), releaseProgress.lanes (v),
+                                                    voice.params.flutter, voice.flutterDepth, voice.drive));
         }
 
-        saturate<eightLanes>();
+        saturate<eightLanes> (voice.driveTanh);
 
         for (int v = 0; v < numVectors; ++v)
         {
-            auto out = saturation.lanes (v) / voice.driveTanh;
-            out = out + burstTerm.lanes (v);
-            out = out + splashTerm.lanes (v);
+            auto out = withWetLayer (saturation.lanes (v), burstTerm.lanes (v), splashTerm.lanes (v));
 
             if (anyBubbles)
             {
@@ -350,22 +338,18 @@ struct LoneVoice::Period
                     const auto sounding = bubbleSounding[slot].lanes (v);
 
                     if (Four::any (sounding))
-                    {
-                        const auto sine = Four::sin (kTwoPi * bubblePhase[slot].lanes (v));
-                        out = Four::select (sounding, out + sine * bubbleAmplitude[slot].lanes (v), out);
-                    }
+                        out = Four::select (sounding, out + bubbleSoundOf (bubblePhase[slot].lanes (v), bubbleAmplitude[slot].lanes (v)), out);
                 }
             }
 
-            shaped.setLanes (v, out * envelope.lanes (v) * voice.velocityGain * voice.fadeGain);
+            shaped.setLanes (v, outputLevelOf (out, envelope.lanes (v), voice.velocityGain, voice.fadeGain));
         }
     }
 
-    // The tanh of the saturator's input, eight samples at a time where the processor has AVX2
+    // The saturator on its inputs, eight samples at a time where the processor has AVX2
     template <bool eightLanes>
-    [[gnu::always_inline]] void saturate() noexcept
+    [[gnu::always_inline]] void saturate (float driveTanh) noexcept
     {
-#if TUUT_MATHS_X86
         if constexpr (eightLanes)
         {
             constexpr int eight = 2 * kWidth;
@@ -376,17 +360,16 @@ struct LoneVoice::Period
 
             for (int first = 0; first < end; first += eight)
             {
-                __m256 values;
+                Vectors<eight>::Floats values;
                 std::memcpy (&values, saturation.at + first, sizeof (values));
-                values = maths::tanh (values);
+                values = saturationOf (values, driveTanh);
                 std::memcpy (saturation.at + first, &values, sizeof (values));
             }
         }
         else
-#endif
         {
             for (int v = 0; v < numVectors; ++v)
-                saturation.setLanes (v, Four::tanh (saturation.lanes (v)));
+                saturation.setLanes (v, saturationOf (saturation.lanes (v), driveTanh));
         }
     }
 };
@@ -418,7 +401,7 @@ inline int LoneVoice::renderPeriods (Voice& voice, float* output, int numSamples
         period.shape<eightLanes> (voice);
 
         for (int i = 0; i < period.numSamples; ++i)
-            output[done + i] = voice.blockDc (period.shaped.at[i]);
+            output[done + i] = blockDc (voice, period.shaped.at[i]);
 
         done += period.numSamples;
     }

@@ -17,6 +17,13 @@ template <typename Section, typename T>
     section.low = lp;
 }
 
+// The band-pass scaled to unity gain at the centre frequency, of each section in the lanes.
+template <typename Section>
+[[gnu::always_inline]] inline auto normalisedBand (const Section& section) noexcept
+{
+    return section.k * section.band;
+}
+
 // One trapezoidal state-variable filter section; run it, then read `low` or `band`.
 struct Svf
 {
@@ -40,8 +47,7 @@ struct Svf
 
     void process (float x) noexcept { stepSvf (*this, x); }
 
-    // The band-pass scaled to unity gain at the centre frequency.
-    float normalisedBand() const noexcept { return k * band; }
+    float normalisedBand() const noexcept { return tuut::normalisedBand (*this); }
 
     void reset() noexcept
     {

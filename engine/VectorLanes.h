@@ -1,7 +1,7 @@
 #pragma once
 
-// Vectors of four or eight floats, one lane per voice or per sample, with the few operations the
-// grouped and the lone rendering need besides the compilers' vector arithmetic. Whatever passes
+// Vectors of four or eight floats, one lane per voice or per sample, and plain floats as one lane,
+// with the few operations the voice's steps need besides the compilers' arithmetic. Whatever passes
 // vectors is always inlined, also in unoptimised builds: eight lanes pass differently between
 // AVX2 code and code built without AVX.
 #include <engine/Maths.h>
@@ -60,6 +60,8 @@ struct VectorLanes
     [[gnu::always_inline]] static Floats min (Floats a, Floats b) noexcept { return select (b < a, b, a); }
     [[gnu::always_inline]] static Floats max (Floats a, Floats b) noexcept { return select (a < b, b, a); }
     [[gnu::always_inline]] static Floats splat (float x) noexcept { return x - Floats {}; }
+
+    [[gnu::always_inline]] static Ints invert (Ints mask) noexcept { return ~mask; }
 
     [[gnu::always_inline]] static bool any (Ints mask) noexcept
     {
@@ -144,22 +146,39 @@ struct VectorLanes
 #endif
     }
 
-    // The voice's xorshift step and its conversion to -1..1; the unsigned value converts in two
-    // exact halves and one rounding, as a single conversion rounds it.
-    [[gnu::always_inline]] static Words xorshift (Words x) noexcept
-    {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        return x;
-    }
-
-    [[gnu::always_inline]] static Floats bipolar (Words x) noexcept
+    // An unsigned value converted in two exact halves and one rounding, as a single conversion
+    // rounds it.
+    [[gnu::always_inline]] static Floats toFloat (Words x) noexcept
     {
         const auto high = __builtin_convertvector ((Ints) (x >> 16), Floats);
         const auto low = __builtin_convertvector ((Ints) (x & 0xffffu), Floats);
-        return (high * 65536.0f + low) * 0x1p-31f - 1.0f;
+        return high * 65536.0f + low;
     }
 };
+
+// One lane: plain floats, with a bool as the mask, for the voice's own reading.
+template <>
+struct VectorLanes<1>
+{
+    using Floats = float;
+    using Ints = bool;
+    using Words = std::uint32_t;
+
+    [[gnu::always_inline]] static float select (bool mask, float ifSet, float ifClear) noexcept { return mask ? ifSet : ifClear; }
+    [[gnu::always_inline]] static Words select (bool mask, Words ifSet, Words ifClear) noexcept { return mask ? ifSet : ifClear; }
+    [[gnu::always_inline]] static float min (float a, float b) noexcept { return b < a ? b : a; }
+    [[gnu::always_inline]] static float max (float a, float b) noexcept { return a < b ? b : a; }
+    [[gnu::always_inline]] static float splat (float x) noexcept { return x; }
+    [[gnu::always_inline]] static bool any (bool mask) noexcept { return mask; }
+    [[gnu::always_inline]] static bool invert (bool mask) noexcept { return ! mask; }
+    [[gnu::always_inline]] static float sin (float x) noexcept { return maths::sin (x); }
+    [[gnu::always_inline]] static float tanh (float x) noexcept { return maths::tanh (x); }
+    [[gnu::always_inline]] static float sqrt (float x) noexcept { return std::sqrt (x); }
+    [[gnu::always_inline]] static float toFloat (Words x) noexcept { return static_cast<float> (x); }
+};
+
+// The lanes of a value type: float and std::uint32_t have one, the vectors four or eight.
+template <typename Value>
+using LanesOf = VectorLanes<static_cast<int> (sizeof (Value) / sizeof (float))>;
 
 } // namespace tuut

@@ -334,18 +334,13 @@ void Voice::startBubble()
 inline float Voice::nextPuff()
 {
     advancePuff (*this);
-
-    if (! (pulsePhase < openFraction))
-        return 0.0f;
-
-    const auto sine = maths::sin (kPi * pulsePhase / openFraction);
-    return sine * sine * pulseAmp;
+    return puffOf (pulsePhase, openFraction, pulseAmp);
 }
 
 inline float Voice::nextFlutterWave()
 {
     advanceFlutter (*this);
-    return 0.5f * maths::sin (kTwoPi * flutterPhase) + 0.5f;
+    return flutterWaveOf (flutterPhase);
 }
 
 inline float Voice::resonate (float puff, float noise)
@@ -353,35 +348,29 @@ inline float Voice::resonate (float puff, float noise)
     for (auto* section : { &noiseTone, &whistle, &splash, &burst })
         section->process (noise);
 
-    const auto excitation = pulseLevel * puff + (0.25f + puff) * noiseTone.low * noiseLevel;
+    const auto excitation = excitationOf (*this, puff, noiseTone.low);
 
     for (auto* section : { &body, &fundamental, &cheeksResonance })
         section->process (excitation);
 
-    return body.low + fundamental.normalisedBand() * lowBoost + cheeksResonance.normalisedBand() * cheeksLevel
-         + whistle.normalisedBand() * whistleLevel;
+    return resonanceOf (*this, body.low, fundamental.normalisedBand(), cheeksResonance.normalisedBand(),
+                        whistle.normalisedBand());
 }
 
 inline float Voice::controlGain (float resonance)
 {
-    // Towards an RMS of 0.5
-    meanSquare = meanSquare + (resonance * resonance - meanSquare) * meanSquareCoef;
-    const auto gain = std::clamp (0.5f / std::sqrt (meanSquare + 1e-9f), 0.3f, 5.0f);
-    return gain * resonance;
+    meanSquare = followMeanSquare (meanSquare, resonance, meanSquareCoef);
+    return gainControlled (resonance, meanSquare);
 }
 
 inline float Voice::saturate (float level, float flutterWave) const
 {
-    // The rattle deepens during the release
-    const auto depth = std::min (0.5f * releaseProgress * params.flutter + flutterDepth, 0.95f);
-    const auto gate = 1.0f - depth * (flutterWave * flutterWave);
-    return maths::tanh (level * gate * drive) / driveTanh;
+    return saturationOf (saturatorInput (level, flutterWave, releaseProgress, params.flutter, flutterDepth, drive), driveTanh);
 }
 
 inline float Voice::addWetLayer (float out, float puff)
 {
-    out = out + burst.low * burstLevel;
-    out = out + puff * splash.normalisedBand() * splashLevel;
+    out = withWetLayer (out, burstTermOf (burst.low, burstLevel), splashTermOf (puff, splash.normalisedBand(), splashLevel));
 
     if (bubbleChance > drawUnit (rng))
         startBubble();
@@ -391,11 +380,10 @@ inline float Voice::addWetLayer (float out, float puff)
 
 inline float Voice::finish (float out)
 {
-    // This sample is still produced
-    if (! advanceEnvelope (*this))
+    if (advanceEnvelope (*this))
         active = false;
 
-    return blockDc (out * envelope * velocityGain * fadeGain);
+    return blockDc (*this, outputLevelOf (out, envelope, velocityGain, fadeGain));
 }
 
 float Voice::nextSample()
@@ -423,7 +411,7 @@ float Voice::nextSample()
 
 float Voice::addBubbles (float out)
 {
-    advanceBubbles ([&out] (int, const Bubble& bubble) { out = out + maths::sin (kTwoPi * bubble.phase) * bubble.amplitude; });
+    advanceBubbles ([&out] (int, const Bubble& bubble) { out = out + bubbleSoundOf (bubble.phase, bubble.amplitude); });
     return out;
 }
 

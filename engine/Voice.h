@@ -111,8 +111,8 @@ private:
     void updateEnvelope (float fade);
     float velocityScale() const noexcept;
 
-    // The steps of nextSample, in the order of their random draws. Those LoneVoice shares are
-    // inline in VoiceSteps.h, some of them as templates for other holders of the same values.
+    // The steps of nextSample, in the order of their random draws, made of the steps that
+    // LoneVoice and VoiceGroup share (VoiceSteps.h).
     float nextPuff();
     float nextFlutterWave();
     float resonate (float puff, float noise);
@@ -124,7 +124,6 @@ private:
     template <typename Sound>
     void advanceBubbles (Sound&& sound) noexcept;
     float addBubbles (float out);
-    float blockDc (float shaped) noexcept;
     float finish (float out);
 
     // tanh (drive), and the release time constant in samples that releaseCoef was computed from.

@@ -3,6 +3,7 @@
 #include <engine/Maths.h>
 #include <engine/LoneVoice.h>
 #include <engine/VectorLanes.h>
+#include <engine/VoiceSteps.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -29,33 +30,13 @@ struct VoiceGroup::Lanes : VectorLanes<width>
 {
     using Base = VectorLanes<width>;
     using typename Base::Floats, typename Base::Ints, typename Base::Words;
-    using Base::select, Base::min, Base::max, Base::splat, Base::any, Base::sin, Base::tanh, Base::sqrt, Base::xorshift,
-        Base::bipolar;
-
-    [[gnu::always_inline]] Floats drawBipolar() noexcept
-    {
-        rng = xorshift (rng);
-        return bipolar (rng);
-    }
-
-    // A draw only in the lanes of the mask; the other lanes keep their generator.
-    [[gnu::always_inline]] Floats drawBipolar (Ints mask) noexcept
-    {
-        const auto next = xorshift (rng);
-        rng = select (mask, next, rng);
-        return bipolar (next);
-    }
-
-    [[gnu::always_inline]] Floats drawUnit() noexcept { return 0.5f * drawBipolar() + 0.5f; }
-    [[gnu::always_inline]] Floats drawUnit (Ints mask) noexcept { return 0.5f * drawBipolar (mask) + 0.5f; }
+    using Base::select, Base::any;
 
     struct Section
     {
         Floats ic1, ic2, a1, a2, a3, k, band, low;
 
         [[gnu::always_inline]] void process (Floats x) noexcept { stepSvf (*this, x); }
-
-        [[gnu::always_inline]] Floats normalisedBand() const noexcept { return k * band; }
     };
 
     struct Bubbles
@@ -124,7 +105,7 @@ struct VoiceGroup::Lanes : VectorLanes<width>
             voice.bubbles[i].phase = bubbles[i].phase[lane];
             voice.bubbles[i].increment = bubbles[i].increment[lane];
             voice.bubbles[i].amplitude = bubbles[i].amplitude[lane];
-            voice.bubblesSounding = voice.bubblesSounding || ! (voice.bubbles[i].amplitude < 0.0001f);
+            voice.bubblesSounding = voice.bubblesSounding || voice.bubbles[i].sounding();
         }
     }
 
@@ -173,38 +154,14 @@ struct VoiceGroup::Lanes : VectorLanes<width>
 
     [[gnu::always_inline]] Floats nextPuff() noexcept
     {
-        pulseIncrement = pulseIncrement + (targetIncrement - pulseIncrement) * 0.08f;
-        pulsePhase = pulsePhase + (1.0f + periodJitter) * pulseIncrement;
-        const Ints wrapped = pulsePhase >= 1.0f;
-
-        if (any (wrapped))
-        {
-            pulsePhase = select (wrapped, pulsePhase - 1.0f, pulsePhase);
-            pulseAmp = select (wrapped, 1.0f - drawUnit (wrapped) * ampJitterDepth, pulseAmp);
-            periodJitter = select (wrapped, drawBipolar (wrapped) * periodJitterDepth, periodJitter);
-        }
-
-        const Ints open = pulsePhase < openFraction;
-
-        if (! any (open))
-            return Floats {};
-
-        const auto sine = sin (kPi * pulsePhase / openFraction);
-        return select (open, sine * sine * pulseAmp, Floats {});
+        advancePuff (*this);
+        return puffOf (pulsePhase, openFraction, pulseAmp);
     }
 
     [[gnu::always_inline]] Floats nextFlutterWave() noexcept
     {
-        flutterPhase = flutterPhase + flutterIncrement * flutterRateJitter;
-        const Ints wrapped = flutterPhase >= 1.0f;
-
-        if (any (wrapped))
-        {
-            flutterPhase = select (wrapped, flutterPhase - 1.0f, flutterPhase);
-            flutterRateJitter = select (wrapped, 0.25f * drawBipolar (wrapped) + 1.0f, flutterRateJitter);
-        }
-
-        return 0.5f * sin (kTwoPi * flutterPhase) + 0.5f;
+        advanceFlutter (*this);
+        return flutterWaveOf (flutterPhase);
     }
 
     [[gnu::always_inline]] Floats resonate (Floats puff, Floats noise) noexcept
@@ -212,35 +169,32 @@ struct VoiceGroup::Lanes : VectorLanes<width>
         for (auto index : { noiseTone, whistle, splash, burst })
             sections[index].process (noise);
 
-        const auto excitation = pulseLevel * puff + (0.25f + puff) * sections[noiseTone].low * noiseLevel;
+        const auto excitation = excitationOf (*this, puff, sections[noiseTone].low);
 
         for (auto index : { body, fundamental, cheeksResonance })
             sections[index].process (excitation);
 
-        return sections[body].low + sections[fundamental].normalisedBand() * lowBoost
-             + sections[cheeksResonance].normalisedBand() * cheeksLevel + sections[whistle].normalisedBand() * whistleLevel;
+        return resonanceOf (*this, sections[body].low, normalisedBand (sections[fundamental]),
+                            normalisedBand (sections[cheeksResonance]), normalisedBand (sections[whistle]));
     }
 
     [[gnu::always_inline]] Floats controlGain (Floats resonance) noexcept
     {
-        meanSquare = meanSquare + (resonance * resonance - meanSquare) * meanSquareCoef;
-        const auto gain = min (max (0.5f / sqrt (meanSquare + 1e-9f), splat (0.3f)), splat (5.0f));
-        return gain * resonance;
+        meanSquare = followMeanSquare (meanSquare, resonance, meanSquareCoef);
+        return gainControlled (resonance, meanSquare);
     }
 
     [[gnu::always_inline]] Floats saturate (Floats level, Floats flutterWave) const noexcept
     {
-        const auto depth = min (0.5f * releaseProgress * flutter + flutterDepth, splat (0.95f));
-        const auto gate = 1.0f - depth * (flutterWave * flutterWave);
-        return tanh (level * gate * drive) / driveTanh;
+        return saturationOf (saturatorInput (level, flutterWave, releaseProgress, flutter, flutterDepth, drive), driveTanh);
     }
 
     [[gnu::always_inline]] Floats addWetLayer (Floats out, Floats puff, Voice* const* voices) noexcept
     {
-        out = out + sections[burst].low * burstLevel;
-        out = out + puff * sections[splash].normalisedBand() * splashLevel;
+        out = withWetLayer (out, burstTermOf (sections[burst].low, burstLevel),
+                            splashTermOf (puff, normalisedBand (sections[splash]), splashLevel));
 
-        const Ints starting = (bubbleChance > drawUnit()) & live;
+        const Ints starting = (bubbleChance > drawUnit (rng)) & live;
 
         if (any (starting))
             for (int lane = 0; lane < width; ++lane)
@@ -254,38 +208,24 @@ struct VoiceGroup::Lanes : VectorLanes<width>
     {
         for (auto& bubble : bubbles)
         {
-            const Ints sounding = ~(bubble.amplitude < 0.0001f);
+            const Ints sounding = soundingOf (bubble);
 
             if (! any (sounding))
                 continue;
 
-            out = select (sounding, out + sin (kTwoPi * bubble.phase) * bubble.amplitude, out);
-            auto phase = bubble.phase + bubble.increment;
-            phase = select (phase > 1.0f, phase - 1.0f, phase);
-            bubble.phase = select (sounding, phase, bubble.phase);
-            bubble.increment = select (sounding, min (bubble.increment * bubble.chirp, splat (0.45f)), bubble.increment);
-            bubble.amplitude = select (sounding, bubble.amplitude * bubble.decay, bubble.amplitude);
+            out = select (sounding, out + bubbleSoundOf (bubble.phase, bubble.amplitude), out);
+            advanceBubble (bubble, sounding);
         }
 
         return out;
     }
 
     // Returns the lanes whose voice ends with this sample.
-    [[gnu::always_inline]] Ints advanceEnvelope() noexcept
-    {
-        const auto releasing = envelope * releaseCoef;
-        releaseProgress = select (released, releaseProgress + (1.0f - releaseCoef) * (1.0f - releaseProgress), releaseProgress);
-        envelope = select (released, releasing, min (splat (1.0f), envelope + attackStep));
-        return released & (envelope < 0.0001f) & live;
-    }
+    [[gnu::always_inline]] Ints advanceEnvelopes() noexcept { return advanceEnvelope (*this) & live; }
 
-    [[gnu::always_inline]] Floats blockDc (Floats out) noexcept
+    [[gnu::always_inline]] Floats finish (Floats out) noexcept
     {
-        const auto shaped = out * envelope * velocityGain * fadeGain;
-        const auto blocked = 0.9985f * dcLastOut + shaped - dcLastIn;
-        dcLastIn = shaped;
-        dcLastOut = blocked;
-        return blocked;
+        return blockDc (*this, outputLevelOf (out, envelope, velocityGain, fadeGain));
     }
 };
 
@@ -398,13 +338,13 @@ inline void VoiceGroup::renderLanes (Voice* const* voices, int numVoices, int nu
 
         // The order of the random draws is part of the sound: puff, noise, flutter, bubbles
         const auto puff = lanes.nextPuff();
-        const auto noise = lanes.drawBipolar();
+        const auto noise = drawBipolar (lanes.rng);
         const auto flutterWave = lanes.nextFlutterWave();
         const auto level = lanes.controlGain (lanes.resonate (puff, noise));
         const auto saturated = lanes.saturate (level, flutterWave);
         const auto out = lanes.addWetLayer (saturated, puff, voices);
-        const auto ending = lanes.advanceEnvelope();
-        const auto result = lanes.blockDc (out);
+        const auto ending = lanes.advanceEnvelopes();
+        const auto result = lanes.finish (out);
         for (int lane = 0; lane < width; ++lane)
             output[firstLane + lane][i] = result[lane];
 
