@@ -120,7 +120,7 @@ namespace tuut
 
                 if (outputPorts.isEmpty() || midiPort == nullptr)
                 {
-                    lastError = "JACK would not give the app its ports";
+                    lastError = TRANS ("JACK would not give the app its ports");
                     unregisterPorts();
                     return lastError;
                 }
@@ -135,7 +135,7 @@ namespace tuut
                 if (jack.activate (client) != 0)
                 {
                     CycleMidi::active.store (nullptr);
-                    lastError = "JACK would not start the app's client";
+                    lastError = TRANS ("JACK would not start the app's client");
                     unregisterPorts();
                     return lastError;
                 }

@@ -1,6 +1,7 @@
 // The X headers make the framework's window system visible here
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "MainWindow.h"
+#include "AudioSettings.h"
 
 #include <processor/FactoryBank.h>
 #include <processor/TuutomatProcessor.h>
@@ -51,7 +52,11 @@ void MainWindow::showFittedSize()
 void MainWindow::buttonClicked (juce::Button*)
 {
     juce::PopupMenu menu;
-    menu.addItem (TRANS ("Audio/MIDI Settings..."), [this] { pluginHolder->showAudioSettingsDialog(); });
+    menu.addItem (TRANS ("Audio/MIDI Settings..."), [this]
+    {
+        const auto* bus = getAudioProcessor()->getBus (false, 0);
+        AudioSettings::show (pluginHolder->deviceManager, bus != nullptr ? bus->getDefaultLayout().size() : 2);
+    });
     menu.addSeparator();
     menu.addItem (TRANS ("Save current state..."), [this] { saveState(); });
     menu.addItem (TRANS ("Load a saved state..."), [this] { loadState(); });
@@ -121,78 +126,4 @@ void MainWindow::resetToDefaults()
         });
 }
 
-void useGermanTexts()
-{
-    juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (juce::String::fromUTF8 (R"texts(language: Deutsch
-countries: de at ch
-
-"Options" = "Optionen"
-"Audio/MIDI Settings..." = "Audio- und MIDI-Einstellungen …"
-"Audio/MIDI Settings" = "Audio- und MIDI-Einstellungen"
-"Save current state..." = "Zustand speichern …"
-"Load a saved state..." = "Gespeicherten Zustand laden …"
-"Reset to default state" = "Auf Standard zurücksetzen"
-"Save current state" = "Zustand speichern"
-"Load a saved state" = "Gespeicherten Zustand laden"
-"Error whilst saving" = "Fehler beim Speichern"
-"Error whilst loading" = "Fehler beim Laden"
-"Couldn't write to the specified file!" = "Die Datei lässt sich nicht schreiben."
-"Couldn't read from the specified file!" = "Die Datei lässt sich nicht lesen."
-"The file holds no sound that Tuutomat can load." = "Die Datei enthält keinen Klang, den Tuutomat laden kann."
-"Audio device type:" = "Audiogerätetyp:"
-"Output:" = "Ausgang:"
-"Input:" = "Eingang:"
-"Device:" = "Gerät:"
-"Sample rate:" = "Abtastrate:"
-"Audio buffer size:" = "Puffergröße:"
-"Active output channels:" = "Aktive Ausgangskanäle:"
-"Active input channels:" = "Aktive Eingangskanäle:"
-"Active MIDI inputs:" = "Aktive MIDI-Eingänge:"
-"MIDI Output:" = "MIDI-Ausgang:"
-"No MIDI inputs available" = "Keine MIDI-Eingänge vorhanden"
-"Test" = "Test"
-"Plays a test tone" = "Spielt einen Testton"
-"Control Panel" = "Systemsteuerung"
-"Reset Device" = "Gerät zurücksetzen"
-"Show advanced settings..." = "Erweiterte Einstellungen …"
-"Hide advanced settings" = "Erweiterte Einstellungen ausblenden"
-"(no audio output channels found)" = "(keine Audio-Ausgangskanäle gefunden)"
-"(no audio input channels found)" = "(keine Audio-Eingangskanäle gefunden)"
-"Error when trying to open audio device!" = "Das Audiogerät lässt sich nicht öffnen."
-"none" = "keine"
-"samples" = "Samples"
-"Feedback Loop:" = "Rückkopplung:"
-"Audio Input:" = "Audioeingang:"
-"Mute audio input" = "Audioeingang stummschalten"
-"Unmute audio input" = "Audioeingang einschalten"
-"Warning: Your audio input may feed back into the output" = "Achtung: Der Audioeingang kann in den Ausgang zurückkoppeln"
-"Save" = "Speichern"
-"Open" = "Öffnen"
-"Cancel" = "Abbrechen"
-"OK" = "OK"
-"Yes" = "Ja"
-"No" = "Nein"
-"Choose" = "Auswählen"
-"file:" = "Datei:"
-"folder:" = "Ordner:"
-"Home folder" = "Persönlicher Ordner"
-"Desktop" = "Schreibtisch"
-"Documents" = "Dokumente"
-"Music" = "Musik"
-"Pictures" = "Bilder"
-"Hard Drive" = "Festplatte"
-"Go up to parent directory" = "Zum übergeordneten Ordner"
-"New Folder" = "Neuer Ordner"
-"Create Folder" = "Ordner anlegen"
-"Please enter the name for the folder" = "Name des neuen Ordners:"
-"Couldn't create the folder!" = "Der Ordner lässt sich nicht anlegen."
-"File already exists" = "Die Datei gibt es schon"
-"There's already a file called: FLNM" = "Es gibt schon eine Datei namens FLNM."
-"Are you sure you want to overwrite it?" = "Soll sie ersetzt werden?"
-"Overwrite" = "Ersetzen"
-"(no recently selected files)" = "(keine zuletzt gewählten Dateien)"
-"Choose a new file" = "Eine Datei wählen"
-"Choose a new directory" = "Einen Ordner wählen"
-)texts"), false));
-}
 } // namespace tuut

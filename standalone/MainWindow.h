@@ -30,7 +30,4 @@ private:
 
     std::unique_ptr<juce::FileChooser> chooser;
 };
-
-// The framework's texts in German (its menus, the audio settings, the file chooser, its alerts)
-void useGermanTexts();
 } // namespace tuut

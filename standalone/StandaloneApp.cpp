@@ -2,6 +2,7 @@
 // settings file is checked before the window opens it (see SettingsFileCheck.h), and a file that
 // cannot be used and cannot be moved aside is never opened: the app then runs without one.
 
+#include "GermanTexts.h"
 #include "MainWindow.h"
 #include "SettingsFileCheck.h"
 
