@@ -27,9 +27,11 @@ serves_or_ended() { serves "$1" || ! kill -0 "$1" 2>/dev/null; } # PID
 start_jack_server()
 {
     local number pid
+    # Synchronous, so that a client slowed by a busy machine delays the cycle rather than
+    # letting its output slip into the next one
     for number in $(seq 8); do
         export JACK_DEFAULT_SERVER=tuutomat-test-$number
-        jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 > "$work/jackd.log" 2>&1 &
+        jackd --no-realtime --sync --timeout 10000 -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 > "$work/jackd.log" 2>&1 &
         pid=$!
         if within 60 serves_or_ended "$pid" && serves "$pid" && wait_for_port system:playback_1; then
             pids+=("$pid")
