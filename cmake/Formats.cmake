@@ -34,3 +34,13 @@ if(TARGET Tuutomat_LV2)
                 -P ${CMAKE_CURRENT_LIST_DIR}/Lv2Data.cmake
         VERBATIM)
 endif()
+
+if(TARGET Tuutomat_VST3)
+    # The wrapper's entry point is renamed; processor/Vst3StateGuard.cpp exports the one hosts
+    # call, whose components check a restored state before the wrapper reads it.
+    get_target_property(juce_modules juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
+    set_source_files_properties(${juce_modules}/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp
+        TARGET_DIRECTORY Tuutomat_VST3
+        PROPERTIES COMPILE_DEFINITIONS GetPluginFactory=juceGetPluginFactory)
+    target_sources(Tuutomat_VST3 PRIVATE ${PROJECT_SOURCE_DIR}/processor/Vst3StateGuard.cpp)
+endif()

@@ -55,6 +55,56 @@ double rms (const juce::AudioBuffer<float>& buffer)
     return std::sqrt (sum / buffer.getNumChannels());
 }
 
+// The component's state as the framework's VST3 wrapper writes and reads it: the plug-in's block,
+// eight zero bytes, the wrapper's private data, the size it gives for that data, and a mark.
+juce::MemoryBlock componentState (const juce::MemoryBlock& block, const juce::MemoryBlock& privateData, juce::uint64 givenSize)
+{
+    juce::MemoryOutputStream out;
+    out << block;
+    out.writeInt64 (0);
+    out << privateData;
+    out.writeInt64 ((juce::int64) givenSize);
+    out << "JUCEPrivateData";
+    return out.getMemoryBlock();
+}
+
+// The wrapper's private data: a value tree's type, its number of properties, the properties and
+// its number of children, the numbers in the framework's compressed form
+juce::MemoryBlock privateTree (int numProperties, const juce::MemoryBlock& properties, int numChildren)
+{
+    juce::MemoryOutputStream out;
+    out.writeString ("JUCEPrivateData");
+    out.writeCompressedInt (numProperties);
+    out << properties;
+    out.writeCompressedInt (numChildren);
+    return out.getMemoryBlock();
+}
+
+// Component states around a usable block that the wrapper would read past their end, or that
+// would make it allocate or loop as far as their numbers say
+std::vector<stateblocks::Named> craftedComponentStates (const juce::MemoryBlock& block)
+{
+    const auto around = [&block] (const juce::MemoryBlock& privateData)
+    { return componentState (block, privateData, privateData.getSize()); };
+
+    constexpr auto most = std::numeric_limits<int>::max();
+    juce::MemoryOutputStream hugeBinary;
+    hugeBinary.writeString ("Bypass");
+    hugeBinary.writeCompressedInt (most);
+    hugeBinary.writeByte (8); // binary data
+
+    const auto empty = privateTree (0, {}, 0);
+    return {
+        { "private data of 2^63 bytes", componentState (block, empty, juce::uint64 (1) << 63) },
+        { "private data of 2^64 - 1 bytes", componentState (block, empty, ~juce::uint64 (0)) },
+        { "private data of 1 GB, beyond the state", componentState (block, empty, juce::uint64 (1) << 30) },
+        { "2^31 - 1 children in the private data", around (privateTree (0, {}, most)) },
+        { "2^31 - 1 properties in the private data", around (privateTree (most, {}, 0)) },
+        { "2 GB of binary private data", around (privateTree (1, hugeBinary.getMemoryBlock(), 0)) },
+        { "1 MB of private data", around (juce::MemoryBlock (1 << 20, true)) },
+    };
+}
+
 class HostedPlugin : public testing::TestWithParam<const char*>
 {
 protected:
@@ -273,6 +323,11 @@ TEST_P (HostedPlugin, RoundTripsItsStateIntoASecondInstance)
     parameter (*first, "type").setValueNotifyingHost (1.0f); // "Feuchter"
     parameter (*first, "mode").setValueNotifyingHost (1.0f); // "Einmalig"
     parameter (*first, "gain").setValueNotifyingHost (0.5f);
+
+    // A VST3 host's bypass is the wrapper's own, kept in its part of the component's state
+    if (! isLv2())
+        first->getBypassParameter()->setValueNotifyingHost (1.0f);
+
     settle (*first);
 
     juce::MemoryBlock state;
@@ -301,6 +356,11 @@ TEST_P (HostedPlugin, RoundTripsItsStateIntoASecondInstance)
 
     EXPECT_EQ (parameter (*second, "type").getCurrentValueAsText(), "Feuchter");
     EXPECT_EQ (parameter (*second, "mode").getCurrentValueAsText(), "Einmalig");
+
+    if (! isLv2())
+    {
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return second->getBypassParameter()->getValue() == 1.0f; }));
+    }
 }
 
 // A host restores what its project holds in the format's own form: a VST3 host hands the block
@@ -338,12 +398,23 @@ TEST_P (HostedPlugin, IgnoresCraftedStatesFromTheHost)
         return block;
     };
 
-    // Texts whose size the framework's decoder would take as it stands; an LV2 host keeps the text
+    juce::MemoryBlock louder;
+    {
+        TuutomatProcessor own;
+        own.apvts.getParameter ("gain")->setValueNotifyingHost (0.75f);
+        own.getStateInformation (louder);
+    }
+
+    // Texts whose size the framework's decoder would take as it stands (an LV2 host keeps the
+    // text), and component states whose sizes the VST3 wrapper would
     std::vector<std::pair<juce::String, juce::String>> cases;
 
     if (isLv2())
         cases = { { "a size of -1", "-1.AAAA" }, { "a size of 3 GB", "3000000000.AAAA" },
                   { "a size of 2 GB", "2147483647.AAAA" }, { "no size", ".AAAA" } };
+    else
+        for (const auto& [name, component] : craftedComponentStates (louder))
+            cases.emplace_back (name, component.toBase64Encoding());
 
     for (const auto& [name, block] : stateblocks::hostile())
         cases.emplace_back (name, block.toBase64Encoding());
@@ -358,12 +429,6 @@ TEST_P (HostedPlugin, IgnoresCraftedStatesFromTheHost)
     }
 
     // ...while a usable block in the same form loads
-    juce::MemoryBlock louder;
-    {
-        TuutomatProcessor own;
-        own.apvts.getParameter ("gain")->setValueNotifyingHost (0.75f);
-        own.getStateInformation (louder);
-    }
     const auto state = hostStateWith (louder.toBase64Encoding());
     plugin->setStateInformation (state.getData(), (int) state.getSize());
     settle (*plugin);
