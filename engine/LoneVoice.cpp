@@ -5,7 +5,6 @@
 #include <engine/VoiceSteps.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -41,7 +40,7 @@ struct PerSample
     void setLanes (int vector, Vector four) noexcept { std::memcpy (at + kWidth * vector, &four, sizeof (four)); }
 };
 
-// The seven sections in the lanes of one vector of eight, held in registers through a period:
+// The voice's sections in the lanes of one vector of eight, held in registers through a period:
 // the four on the noise, stepped a sample ahead of the three on the excitation, which needs the
 // noise tone's output of its own sample. Without AVX the compiler steps the halves one by one.
 struct Sections
@@ -49,53 +48,27 @@ struct Sections
     using Eight = Vectors<8>::Floats;
     using EightMask = Vectors<8>::Ints;
 
-    enum Lane { noiseTone, whistle, splash, burst, body, fundamental, cheeksResonance };
-    static constexpr int numSections = 7;
+    static_assert (kNumSections <= 8 && SectionLane::body == 4, "four lanes on the noise, the rest on the excitation");
 
     Eight ic1 {}, ic2 {}, a1 {}, a2 {}, a3 {}, k {}, band {}, low {};
 
-    static std::array<Svf*, numSections> of (Voice& voice) noexcept
+    [[gnu::always_inline]] void loadState (const Voice& voice) noexcept
     {
-        return { &voice.noiseTone, &voice.whistle, &voice.splash, &voice.burst,
-                 &voice.body,      &voice.fundamental, &voice.cheeksResonance };
-    }
-
-    [[gnu::always_inline]] void loadState (Voice& voice) noexcept
-    {
-        const auto sections = of (voice);
-
-        for (int i = 0; i < numSections; ++i)
-        {
-            ic1[i] = sections[(size_t) i]->ic1;
-            ic2[i] = sections[(size_t) i]->ic2;
-        }
+        for (int i = 0; i < kNumSections; ++i)
+            tuut::loadState (*this, i, voice.*kSections[i]);
     }
 
     // After each control update
-    [[gnu::always_inline]] void loadCoefficients (Voice& voice) noexcept
+    [[gnu::always_inline]] void loadCoefficients (const Voice& voice) noexcept
     {
-        const auto sections = of (voice);
-
-        for (int i = 0; i < numSections; ++i)
-        {
-            a1[i] = sections[(size_t) i]->a1;
-            a2[i] = sections[(size_t) i]->a2;
-            a3[i] = sections[(size_t) i]->a3;
-            k[i] = sections[(size_t) i]->k;
-        }
+        for (int i = 0; i < kNumSections; ++i)
+            tuut::loadCoefficients (*this, i, voice.*kSections[i]);
     }
 
     [[gnu::always_inline]] void store (Voice& voice) const noexcept
     {
-        const auto sections = of (voice);
-
-        for (int i = 0; i < numSections; ++i)
-        {
-            sections[(size_t) i]->ic1 = ic1[i];
-            sections[(size_t) i]->ic2 = ic2[i];
-            sections[(size_t) i]->band = band[i];
-            sections[(size_t) i]->low = low[i];
-        }
+        for (int i = 0; i < kNumSections; ++i)
+            storeState (*this, i, voice.*kSections[i]);
     }
 
     [[gnu::always_inline]] void process (float noise, float excitation) noexcept
@@ -283,22 +256,21 @@ struct LoneVoice::Period
         // With the noise lanes at sample i, steps them on to the next and the excitation lanes to i
         const auto step = [&] (int i, float nextNoise)
         {
-            using Lane = Sections::Lane;
             const auto puffHeight = puff.at[i];
             const auto noiseLow = sections.low;
             const auto noiseBands = bands;
-            const auto excitation = excitationOf (levels, puffHeight, noiseLow[Lane::noiseTone]);
+            const auto excitation = excitationOf (levels, puffHeight, noiseLow[SectionLane::noiseTone]);
 
             sections.process (nextNoise, excitation);
             bands = normalisedBand (sections);
 
-            const auto value = resonanceOf (levels, sections.low[Lane::body], bands[Lane::fundamental],
-                                            bands[Lane::cheeksResonance], noiseBands[Lane::whistle]);
+            const auto value = resonanceOf (levels, sections.low[SectionLane::body], bands[SectionLane::fundamental],
+                                            bands[SectionLane::cheeksResonance], noiseBands[SectionLane::whistle]);
             level = followMeanSquare (level, value, levels.meanSquareCoef);
             resonance.at[i] = value;
             meanSquare.at[i] = level;
-            burstTerm.at[i] = burstTermOf (noiseLow[Lane::burst], levels.burstLevel);
-            splashTerm.at[i] = splashTermOf (puffHeight, noiseBands[Lane::splash], levels.splashLevel);
+            burstTerm.at[i] = burstTermOf (noiseLow[SectionLane::burst], levels.burstLevel);
+            splashTerm.at[i] = splashTermOf (puffHeight, noiseBands[SectionLane::splash], levels.splashLevel);
         };
 
         for (int i = 0; i + 1 < numSamples; ++i)

@@ -56,4 +56,37 @@ struct Svf
     }
 };
 
+// A section's values in one lane of sections whose fields are vectors: the coefficients, set at
+// each control update, and the values that each step changes.
+template <typename SectionLanes>
+[[gnu::always_inline]] inline void loadCoefficients (SectionLanes& lanes, int lane, const Svf& section) noexcept
+{
+    lanes.a1[lane] = section.a1;
+    lanes.a2[lane] = section.a2;
+    lanes.a3[lane] = section.a3;
+    lanes.k[lane] = section.k;
+}
+
+// Calls visit (lanes' vector, section's value) for each value that a step changes.
+template <typename SectionLanes, typename Section, typename Visit>
+[[gnu::always_inline]] inline void forStepValues (SectionLanes& lanes, Section& section, Visit&& visit) noexcept
+{
+    visit (lanes.ic1, section.ic1);
+    visit (lanes.ic2, section.ic2);
+    visit (lanes.band, section.band);
+    visit (lanes.low, section.low);
+}
+
+template <typename SectionLanes>
+[[gnu::always_inline]] inline void loadState (SectionLanes& lanes, int lane, const Svf& section) noexcept
+{
+    forStepValues (lanes, section, [lane] (auto& vector, float value) { vector[lane] = value; });
+}
+
+template <typename SectionLanes>
+[[gnu::always_inline]] inline void storeState (const SectionLanes& lanes, int lane, Svf& section) noexcept
+{
+    forStepValues (lanes, section, [lane] (const auto& vector, float& value) { value = vector[lane]; });
+}
+
 } // namespace tuut

@@ -69,8 +69,8 @@ void Voice::start (const VoiceInputs& inputs, int newNote, float newVelocity, fl
     const auto seed = startedNotes * 0x9E3779B1u + static_cast<std::uint32_t> (newNote) + 1u;
     rng = seed != 0 ? seed : 0x9E3779B9u;
 
-    for (auto* section : { &body, &fundamental, &cheeksResonance, &noiseTone, &whistle, &splash, &burst })
-        section->reset();
+    for (auto section : kSections)
+        (this->*section).reset();
 
     for (auto& bubble : bubbles)
         bubble = {};

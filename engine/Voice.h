@@ -164,4 +164,16 @@ private:
     std::uint64_t bubbleStatesBelow = 0;
 };
 
+// The voice's sections by their lanes where LoneVoice and VoiceGroup step them together: those on
+// the noise first, then those on the excitation.
+struct SectionLane
+{
+    enum Index { noiseTone, whistle, splash, burst, body, fundamental, cheeksResonance, count };
+};
+
+inline constexpr int kNumSections = SectionLane::count;
+inline constexpr Svf Voice::*kSections[kNumSections] = { &Voice::noiseTone, &Voice::whistle,     &Voice::splash,
+                                                         &Voice::burst,     &Voice::body,        &Voice::fundamental,
+                                                         &Voice::cheeksResonance };
+
 } // namespace tuut

@@ -16,7 +16,6 @@ namespace tuut
 namespace
 {
 
-constexpr int kSections = 7;
 constexpr int kBubbles = static_cast<int> (std::extent_v<decltype (Voice::bubbles)>);
 
 } // namespace
@@ -44,21 +43,10 @@ struct VoiceGroup::Lanes : VectorLanes<width>
         Floats phase, increment, amplitude, decay, chirp;
     };
 
-    // Index of each section in `sections`, in the order of Voice's members
-    enum SectionIndex { body, fundamental, cheeksResonance, noiseTone, whistle, splash, burst };
-
-    template <typename VoiceType>
-    static auto& sectionOf (VoiceType& voice, int index) noexcept
-    {
-        decltype (&voice.body) const sections[] = { &voice.body, &voice.fundamental, &voice.cheeksResonance,
-                                                    &voice.noiseTone, &voice.whistle, &voice.splash, &voice.burst };
-        return *sections[index];
-    }
-
     // Changing from sample to sample
     Words rng;
     Floats pulsePhase, pulseIncrement, pulseAmp, periodJitter, flutterPhase, flutterRateJitter;
-    Section sections[kSections];
+    Section sections[kNumSections];
     Bubbles bubbles[kBubbles];
     Floats meanSquare, envelope, releaseProgress, dcLastIn, dcLastOut;
     Ints controlCountdown;
@@ -166,16 +154,18 @@ struct VoiceGroup::Lanes : VectorLanes<width>
 
     [[gnu::always_inline]] Floats resonate (Floats puff, Floats noise) noexcept
     {
-        for (auto index : { noiseTone, whistle, splash, burst })
-            sections[index].process (noise);
+        using Lane = SectionLane;
 
-        const auto excitation = excitationOf (*this, puff, sections[noiseTone].low);
+        for (auto lane : { Lane::noiseTone, Lane::whistle, Lane::splash, Lane::burst })
+            sections[lane].process (noise);
 
-        for (auto index : { body, fundamental, cheeksResonance })
-            sections[index].process (excitation);
+        const auto excitation = excitationOf (*this, puff, sections[Lane::noiseTone].low);
 
-        return resonanceOf (*this, sections[body].low, normalisedBand (sections[fundamental]),
-                            normalisedBand (sections[cheeksResonance]), normalisedBand (sections[whistle]));
+        for (auto lane : { Lane::body, Lane::fundamental, Lane::cheeksResonance })
+            sections[lane].process (excitation);
+
+        return resonanceOf (*this, sections[Lane::body].low, normalisedBand (sections[Lane::fundamental]),
+                            normalisedBand (sections[Lane::cheeksResonance]), normalisedBand (sections[Lane::whistle]));
     }
 
     [[gnu::always_inline]] Floats controlGain (Floats resonance) noexcept
@@ -191,8 +181,8 @@ struct VoiceGroup::Lanes : VectorLanes<width>
 
     [[gnu::always_inline]] Floats addWetLayer (Floats out, Floats puff, Voice* const* voices) noexcept
     {
-        out = withWetLayer (out, burstTermOf (sections[burst].low, burstLevel),
-                            splashTermOf (puff, normalisedBand (sections[splash]), splashLevel));
+        out = withWetLayer (out, burstTermOf (sections[SectionLane::burst].low, burstLevel),
+                            splashTermOf (puff, normalisedBand (sections[SectionLane::splash]), splashLevel));
 
         const Ints starting = (bubbleChance > drawUnit (rng)) & live;
 
@@ -260,14 +250,8 @@ inline void VoiceGroup::Lanes<width>::loadControl (int lane, const Voice& voice)
     for (const auto& field : controlFields)
         (this->*field.inLanes)[lane] = voice.*field.inVoice;
 
-    for (int i = 0; i < kSections; ++i)
-    {
-        const auto& section = sectionOf (voice, i);
-        sections[i].a1[lane] = section.a1;
-        sections[i].a2[lane] = section.a2;
-        sections[i].a3[lane] = section.a3;
-        sections[i].k[lane] = section.k;
-    }
+    for (int i = 0; i < kNumSections; ++i)
+        loadCoefficients (sections[i], lane, voice.*kSections[i]);
 
     flutter[lane] = voice.params.flutter;
     released[lane] = voice.released ? -1 : 0;
@@ -283,14 +267,8 @@ inline void VoiceGroup::Lanes<width>::load (int lane, const Voice& voice) noexce
     for (const auto& field : sampleFields)
         (this->*field.inLanes)[lane] = voice.*field.inVoice;
 
-    for (int i = 0; i < kSections; ++i)
-    {
-        const auto& section = sectionOf (voice, i);
-        sections[i].ic1[lane] = section.ic1;
-        sections[i].ic2[lane] = section.ic2;
-        sections[i].band[lane] = section.band;
-        sections[i].low[lane] = section.low;
-    }
+    for (int i = 0; i < kNumSections; ++i)
+        loadState (sections[i], lane, voice.*kSections[i]);
 
     controlCountdown[lane] = voice.controlCountdown;
     live[lane] = -1;
@@ -304,14 +282,8 @@ inline void VoiceGroup::Lanes<width>::store (int lane, Voice& voice) const noexc
     for (const auto& field : sampleFields)
         voice.*field.inVoice = (this->*field.inLanes)[lane];
 
-    for (int i = 0; i < kSections; ++i)
-    {
-        auto& section = sectionOf (voice, i);
-        section.ic1 = sections[i].ic1[lane];
-        section.ic2 = sections[i].ic2[lane];
-        section.band = sections[i].band[lane];
-        section.low = sections[i].low[lane];
-    }
+    for (int i = 0; i < kNumSections; ++i)
+        storeState (sections[i], lane, voice.*kSections[i]);
 
     voice.rng = rng[lane];
     voice.controlCountdown = controlCountdown[lane];
