@@ -108,8 +108,8 @@ void PresetBar::resized()
 
     nameEditor.setBounds (previousButton.getBounds().getUnion (nextButton.getBounds()));
     question.setBounds (nameEditor.getBounds());
-    acceptButton.setBounds (nameEditor.getRight() + 6, 0, 84, getHeight());
-    cancelButton.setBounds (acceptButton.getRight(), 0, 90, getHeight());
+    acceptButton.setBounds (diceButton.getBounds());
+    cancelButton.setBounds (mutateButton.getBounds().withWidth (100)); // into the spread's place, which is hidden with it
 }
 
 juce::String PresetBar::shownName() const
@@ -240,9 +240,17 @@ void PresetBar::showPrompt (juce::Component& field, const juce::String& action, 
 {
     whenAccepted = std::move (then);
     acceptButton.setButtonText (action);
+    showChoosing (false);
 
     for (auto* c : std::initializer_list<juce::Component*> { &field, &acceptButton, &cancelButton })
         c->setVisible (true);
+}
+
+// The controls the prompt takes the place of
+void PresetBar::showChoosing (bool shown)
+{
+    for (auto* c : std::initializer_list<juce::Component*> { &previousButton, &nameButton, &nextButton, &diceButton, &mutateButton, &spread })
+        c->setVisible (shown);
 }
 
 void PresetBar::finishPrompt (bool accepted)
@@ -258,6 +266,8 @@ void PresetBar::finishPrompt (bool accepted)
 
     for (auto* c : std::initializer_list<juce::Component*> { &nameEditor, &question, &cancelButton })
         c->setVisible (false);
+
+    showChoosing (true);
 
     if (accepted && then != nullptr)
         then (name);

@@ -54,6 +54,7 @@ private:
     void askToConfirm (const juce::String& question, const juce::String& action, std::function<void()> then);
     void showPrompt (juce::Component& field, const juce::String& action, std::function<void (const juce::String&)> then);
     void finishPrompt (bool accepted);
+    void showChoosing (bool);
     void refresh();
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void timerCallback() override;
@@ -68,8 +69,8 @@ private:
     juce::TextButton mutateButton { "Mutieren" };
     juce::Slider spread;
 
-    // Where a name or a yes is asked for, in place of the preset's name: never a modal window,
-    // which would hold up a host
+    // Where a name or a yes is asked for, in place of the preset's name and the dice: never a
+    // modal window, which would hold up a host
     juce::TextEditor nameEditor;
     juce::Label question;
     juce::TextButton acceptButton;
