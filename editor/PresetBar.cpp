@@ -316,4 +316,11 @@ void PresetBar::changeListenerCallback (juce::ChangeBroadcaster*)
 void PresetBar::timerCallback()
 {
     refresh();
+
+    // The window, given the focus back as the menu that asked for the name closes, returns it to
+    // where it was before the menu, past the name field, which has no say in it; the name field
+    // takes it again. Any other move of the focus ends the naming.
+    if (nameEditor.isShowing() && ! nameEditor.hasKeyboardFocus (false))
+        if (auto* peer = getPeer(); peer != nullptr && peer->isFocused())
+            nameEditor.grabKeyboardFocus();
 }
