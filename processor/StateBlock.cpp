@@ -40,6 +40,17 @@ std::unique_ptr<juce::XmlElement> tuut::decodeStateBlock (const void* data, std:
     return xml;
 }
 
+bool tuut::readStateFile (const juce::File& file, juce::MemoryBlock& block)
+{
+    block.reset();
+    juce::FileInputStream stream (file);
+
+    if (stream.openedOk())
+        stream.readIntoMemoryBlock (block, (ssize_t) kMaxStateBlockSize + 1);
+
+    return stream.getStatus().wasOk();
+}
+
 bool tuut::isUsableStateText (const char* text, std::size_t size)
 {
     if (text == nullptr)

@@ -26,6 +26,11 @@ namespace tuut
     // added for each parameter the state lacks.
     bool savesWithinTheLimit (const juce::XmlElement& state, const juce::StringArray& parameterIds);
 
+    // A state file's bytes, read once (as a FIFO or a process substitution can be) and no further
+    // than one byte beyond the largest usable block, so that a huge file, or one without end as
+    // /dev/zero, is refused without being read whole; false where the file cannot be read.
+    bool readStateFile (const juce::File& file, juce::MemoryBlock& block);
+
     // Whether a block in the framework's text form (its size, a dot and the bytes in the
     // framework's own base-64 alphabet, as LV2 hosts and the app's settings keep a state) is
     // usable. The framework's decoder allocates whatever size the text names, negative or

@@ -17,13 +17,10 @@ namespace
         return folder().getChildFile (name + suffix);
     }
 
-    // The preset's block, where it is a state the processor can load (the block is replaced:
-    // reading a file appends to it)
+    // The preset's block, where it is a state the processor can load
     bool readUsableState (const juce::File& file, const TuutomatProcessor& processor, juce::MemoryBlock& block)
     {
-        block.reset();
-        return file.existsAsFile() && file.getSize() <= (juce::int64) tuut::kMaxStateBlockSize
-            && file.loadFileAsData (block) && processor.canLoadState (block.getData(), block.getSize());
+        return file.existsAsFile() && tuut::readStateFile (file, block) && processor.canLoadState (block.getData(), block.getSize());
     }
 } // namespace
 

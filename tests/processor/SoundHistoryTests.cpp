@@ -99,8 +99,8 @@ TEST (SoundHistory, ALoadedProgramIsNamed)
     EXPECT_EQ (other.chosenPreset.name, juce::String());
     EXPECT_EQ (other.chosenPreset.values, other.normalisedValues());
 }
-// The app's "Load a saved state...": a good file is one step; a file that is no usable state, or
-// none at all, loads nothing and makes no step
+// The app's "Load a saved state...": a good file is one step; a file that is no usable state (one
+// without end among them), or none at all, loads nothing and makes no step
 TEST (SoundHistory, AStateFileLoadsAsOneStep)
 {
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
@@ -120,7 +120,7 @@ TEST (SoundHistory, AStateFileLoadsAsOneStep)
     setPlain (processor, "pressure", 0.3f);
     const auto before = processor.normalisedValues();
 
-    for (const auto& unusable : { bad, folder, folder.getChildFile ("fehlt.tuutomat") })
+    for (const auto& unusable : { bad, folder, folder.getChildFile ("fehlt.tuutomat"), juce::File ("/dev/zero") })
         EXPECT_FALSE (userpresets::loadAsStep (unusable, processor)) << unusable.getFileName();
 
     EXPECT_FALSE (processor.history.canUndo());

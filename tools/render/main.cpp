@@ -38,18 +38,11 @@ juce::Array<juce::File> inputFiles (const render::RenderOptions& options)
     return inputs;
 }
 
-// The state file's bytes, read once, as a FIFO or a process substitution can be. The processor
-// ignores an unusable state silently, as it must in a host; here the user is told. No more than
-// one byte beyond the largest usable block is read, so that a huge file (or /dev/zero) is refused
-// without being read whole.
+// The state file's bytes. The processor ignores an unusable state silently, as it must in a
+// host; here the user is told.
 juce::Result readState (const TuutomatProcessor& processor, const juce::File& file, juce::MemoryBlock& block)
 {
-    juce::FileInputStream stream (file);
-
-    if (stream.openedOk())
-        stream.readIntoMemoryBlock (block, (ssize_t) tuut::kMaxStateBlockSize + 1);
-
-    if (stream.getStatus().failed())
+    if (! tuut::readStateFile (file, block))
         return juce::Result::fail ("cannot read state file " + quoted (file));
 
     if (! processor.canLoadState (block.getData(), block.getSize()))
