@@ -20,12 +20,13 @@ if(TARGET Tuutomat_LV2)
                  "EXCLUDE,JucePlugin_Build_|JUCE_SHARED_CODE|JucePlugin_ManufacturerEmail>")
     set_target_properties(Tuutomat PROPERTIES INTERFACE_COMPILE_DEFINITIONS "${tuutomat_definitions}")
 
-    # The wrapper's entry point is renamed; processor/Lv2StateGuard.cpp exports the one hosts
-    # call, which checks a restored state's text before the wrapper decodes it.
+    # The wrapper's entry points are renamed; processor/Lv2StateGuard.cpp exports the ones hosts
+    # call, which add the parameters' control ports and check a restored state's text before the
+    # wrapper decodes it.
     get_target_property(juce_modules juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
     set_source_files_properties(${juce_modules}/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp
         TARGET_DIRECTORY Tuutomat_LV2
-        PROPERTIES COMPILE_DEFINITIONS lv2_descriptor=juceLv2Descriptor)
+        PROPERTIES COMPILE_DEFINITIONS "lv2_descriptor=juceLv2Descriptor;lv2ui_descriptor=juceLv2UiDescriptor")
     target_sources(Tuutomat_LV2 PRIVATE ${PROJECT_SOURCE_DIR}/processor/Lv2StateGuard.cpp)
 
     # Mends the bundle's Turtle; runs after JUCE's own step that writes it

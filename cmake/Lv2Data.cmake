@@ -4,20 +4,30 @@
 # read it right and lv2_validate finds nothing in it. Keeps the URI, the parameters and their
 # order, and is idempotent.
 
+# Turtle is full of semicolons, which CMake's lists split on, and of brackets, inside which
+# they do not: a Turtle text as a list of its blocks (split at empty lines), and back
+function(tuutomat_turtle_blocks variable ttl)
+    string(REPLACE ";" "<semicolon>" ttl "${ttl}")
+    string(REPLACE "[" "<open>" ttl "${ttl}")
+    string(REPLACE "]" "<close>" ttl "${ttl}")
+    string(REPLACE "\n\n" ";" blocks "${ttl}")
+    set(${variable} "${blocks}" PARENT_SCOPE)
+endfunction()
+
+function(tuutomat_turtle_text variable blocks)
+    list(JOIN blocks "\n\n" ttl)
+    string(REPLACE "<semicolon>" ";" ttl "${ttl}")
+    string(REPLACE "<open>" "[" ttl "${ttl}")
+    string(REPLACE "<close>" "]" ttl "${ttl}")
+    set(${variable} "${ttl}" PARENT_SCOPE)
+endfunction()
+
 # JUCE writes the scale points of a choice parameter with normalised values (0, 0.333333,
 # 0.666667, 1) while it gives the parameter its plain range (0 to 3), so hosts label the choices
 # wrongly and set the wrong one from their lists. Gives the k-th scale point of such a parameter
 # the plain value minimum + k. Leaves every other parameter alone.
 function(tuutomat_mend_scale_points variable)
-    set(ttl "${${variable}}")
-
-    # Turtle is full of semicolons, which CMake's lists split on, and of brackets, inside which
-    # they do not
-    string(REPLACE ";" "<semicolon>" ttl "${ttl}")
-    string(REPLACE "[" "<open>" ttl "${ttl}")
-    string(REPLACE "]" "<close>" ttl "${ttl}")
-    string(REPLACE "\n\n" ";" blocks "${ttl}")
-
+    tuutomat_turtle_blocks(blocks "${${variable}}")
     set(fixed "")
 
     foreach(block IN LISTS blocks)
@@ -49,16 +59,59 @@ function(tuutomat_mend_scale_points variable)
         list(APPEND fixed "${block}")
     endforeach()
 
-    list(JOIN fixed "\n\n" ttl)
-    string(REPLACE "<semicolon>" ";" ttl "${ttl}")
-    string(REPLACE "<open>" "[" ttl "${ttl}")
-    string(REPLACE "<close>" "]" ttl "${ttl}")
+    tuutomat_turtle_text(ttl "${fixed}")
+    set(${variable} "${ttl}" PARENT_SCOPE)
+endfunction()
+
+# Hosts that show only ports (Ardour) see no value of a parameter that is a patch property
+# alone. Gives every parameter a control input port after JUCE's ports, in parameter order, with
+# the parameter's local name as its symbol and its label, range and scale points; the plug-in's
+# entry point (processor/Lv2StateGuard.cpp) serves them. The properties stay defined, and the
+# plug-in still takes them, but are no longer listed as writable or readable, so that hosts show
+# each parameter once.
+function(tuutomat_add_parameter_ports variable)
+    set(ttl "${${variable}}")
+
+    if(ttl MATCHES "lv2:symbol \"type\"")
+        return()
+    endif()
+
+    string(REGEX MATCHALL "lv2:index [0-9]+" indices "${ttl}")
+    list(LENGTH indices index)
+
+    tuutomat_turtle_blocks(blocks "${ttl}")
+    set(ports "")
+
+    foreach(block IN LISTS blocks)
+        if(block MATCHES "^plug:([A-Za-z0-9_]+)\n\ta lv2:Parameter <semicolon>\n(.*) [.]$")
+            set(symbol ${CMAKE_MATCH_1})
+            set(body "${CMAKE_MATCH_2}")
+            string(REPLACE "\trdfs:range atom:Float <semicolon>\n" "" body "${body}")
+            string(REGEX REPLACE "^\trdfs:label " "\tlv2:name " body "${body}")
+            string(REPLACE "lv2:portProperty lv2:enumeration" "lv2:portProperty lv2:enumeration , lv2:integer" body "${body}")
+            string(REPLACE "\n" "\n\t" body "${body}")
+            string(APPEND ports " , <open>\n\t\ta lv2:InputPort , lv2:ControlPort <semicolon>\n"
+                                "\t\tlv2:index ${index} <semicolon>\n\t\tlv2:symbol \"${symbol}\" <semicolon>\n"
+                                "\t${body} <semicolon>\n\t<close>")
+            math(EXPR index "${index} + 1")
+        endif()
+    endforeach()
+
+    tuutomat_turtle_text(ports "${ports}")
+    string(REPLACE "\t] ;\n\topts:supportedOption" "\t]${ports} ;\n\topts:supportedOption" ttl "${ttl}")
+    string(REGEX REPLACE "\tpatch:(writable|readable)\n(\t\tplug:[A-Za-z0-9_]+ [,;]\n)+" "" ttl "${ttl}")
     set(${variable} "${ttl}" PARENT_SCOPE)
 endfunction()
 
 # --- dsp.ttl: the plug-in and its parameters ---------------------------------------------------
 file(READ "${BUNDLE}/dsp.ttl" dsp)
 tuutomat_mend_scale_points(dsp)
+tuutomat_add_parameter_ports(dsp)
+
+# The entry point gives the wrapper a maximum block length where the host names none
+string(REPLACE "\tlv2:optionalFeature\n\t\tlv2:hardRTCapable ;\n\tlv2:extensionData\n\t\tstate:interface ;\n\tlv2:requiredFeature\n\t\turid:map ,\n\t\topts:options ,\n\t\tbufs:boundedBlockLength ;\n"
+               "\tlv2:optionalFeature\n\t\tlv2:hardRTCapable ,\n\t\topts:options ,\n\t\tbufs:boundedBlockLength ;\n\tlv2:extensionData\n\t\tstate:interface ;\n\tlv2:requiredFeature\n\t\turid:map ;\n"
+               dsp "${dsp}")
 
 # The maintainer and the release are doap:Project properties; lv2core does not make a plug-in one
 if(NOT dsp MATCHES "a doap:Project")

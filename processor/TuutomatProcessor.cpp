@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 namespace
 {
@@ -441,7 +442,17 @@ bool TuutomatProcessor::isBusesLayoutSupported (const BusesLayout& layouts) cons
     return output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo();
 }
 
+namespace
+{
+    thread_local TuutomatProcessor* newestOnThisThread = nullptr;
+}
+
+TuutomatProcessor* TuutomatProcessor::takeNewestOnThisThread() noexcept
+{
+    return std::exchange (newestOnThisThread, nullptr);
+}
+
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new TuutomatProcessor();
+    return newestOnThisThread = new TuutomatProcessor();
 }

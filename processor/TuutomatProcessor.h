@@ -52,6 +52,10 @@ public:
     // Whether a plug-in host (LV2, VST3) runs this instance, not the standalone app or a tool
     bool isPlugin() const noexcept;
 
+    // The processor the plug-in wrapper last made on this thread, taken once: the LV2 entry point
+    // finds an instance's processor so, as the wrapper keeps it to itself
+    static TuutomatProcessor* takeNewestOnThisThread() noexcept;
+
     juce::AudioProcessorValueTreeState apvts;
     juce::MidiKeyboardState keyboardState;
 

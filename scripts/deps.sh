@@ -34,7 +34,7 @@ if [ "$set_name" = test ]; then
         "clang-$llvm" "libclang-rt-$llvm-dev" "llvm-$llvm"
         libgtest-dev libgmock-dev libbenchmark-dev lv2-dev liblilv-dev
         xvfb xauth xdotool imagemagick sox
-        lilv-utils sordi jalv jackd2 desktop-file-utils dpkg-dev file
+        lilv-utils lv2file sordi jalv jackd2 desktop-file-utils dpkg-dev file
         help2man lintian iproute2
     )
     # Debian 13 moved jack_lsp, jack_midiseq and jack_rec out of jackd2

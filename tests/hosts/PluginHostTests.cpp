@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace
 {
 constexpr double rate = 48000.0;
@@ -377,18 +379,28 @@ TEST_P (HostedPlugin, IgnoresCraftedStatesFromTheHost)
     plugin->getStateInformation (saved);
     const auto gain = parameter (*plugin, "gain").getValue();
 
-    // The host's saved project with the plug-in's own block, in its text form, replaced
-    const auto hostStateWith = [&] (const juce::String& text)
+    // The host's saved project with the plug-in's own block, in its text form, replaced; an LV2
+    // host saves the parameters' ports beside it, and the one for "gain" can be given too
+    const auto hostStateWith = [&] (const juce::String& text, std::optional<float> gainPort = {})
     {
         if (isLv2())
         {
-            const auto turtle = saved.toString();
-            const auto key = juce::String ("<") + lv2Uri + ":StateString> \"";
-            const auto start = turtle.indexOf (key);
-            EXPECT_GE (start, 0) << turtle;
-            const auto end = turtle.indexOfChar (start + key.length(), '"');
-            const auto replaced = turtle.substring (0, start + key.length()) + text + turtle.substring (end);
-            return juce::MemoryBlock (replaced.toRawUTF8(), replaced.getNumBytesAsUTF8());
+            auto turtle = saved.toString();
+
+            const auto replace = [&turtle] (const juce::String& key, juce::juce_wchar end, const juce::String& by)
+            {
+                const auto start = turtle.indexOf (key);
+                EXPECT_GE (start, 0) << key << " in " << turtle;
+                const auto stop = turtle.indexOfChar (start + key.length(), end);
+                turtle = turtle.substring (0, start + key.length()) + by + turtle.substring (stop);
+            };
+
+            replace (juce::String ("<") + lv2Uri + ":StateString> \"", '"', text);
+
+            if (gainPort)
+                replace ("lv2:symbol \"gain\" ;\n\t\tpset:value ", '\n', juce::String (*gainPort));
+
+            return juce::MemoryBlock (turtle.toRawUTF8(), turtle.getNumBytesAsUTF8());
         }
 
         juce::XmlElement state ("VST3PluginState");
@@ -429,7 +441,7 @@ TEST_P (HostedPlugin, IgnoresCraftedStatesFromTheHost)
     }
 
     // ...while a usable block in the same form loads
-    const auto state = hostStateWith (louder.toBase64Encoding());
+    const auto state = hostStateWith (louder.toBase64Encoding(), reference.apvts.getParameter ("gain")->convertFrom0to1 (0.75f));
     plugin->setStateInformation (state.getData(), (int) state.getSize());
     settle (*plugin);
     EXPECT_NEAR (parameter (*plugin, "gain").getValue(), 0.75f, 1.0e-3f);

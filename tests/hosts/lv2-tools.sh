@@ -10,7 +10,7 @@ export LC_ALL=C.UTF-8
 
 # Without one of these the checks below would only wait out their bounds
 missing=()
-for tool in lv2ls lv2info lv2_validate sordi jackd jack_lsp jack_connect jack_midiseq jack_rec jalv jalv.gtk3 sox stdbuf; do
+for tool in lv2ls lv2info lv2_validate lv2bench lv2file sordi jackd jack_lsp jack_connect jack_midiseq jack_rec jalv jalv.gtk3 sox stdbuf; do
     command -v "$tool" > /dev/null || missing+=("$tool")
 done
 if [ ${#missing[@]} -ne 0 ]; then
@@ -74,7 +74,7 @@ check "no audio inputs (found $audio_in)" test "$audio_in" -eq 0
 check "two audio outputs (found $audio_out)" test "$audio_out" -eq 2
 check "a MIDI/atom input port" grep -Eq "AtomPort.*InputPort|InputPort.*AtomPort" "$work/ports"
 
-# --- the twelve parameters in the Turtle: patch:writable, German labels, ranges, defaults ---------
+# --- the twelve parameters in the Turtle: control ports and parameters, German labels, ranges ------
 sordi "$bundle/dsp.ttl" > "$work/dsp.nt"
 
 # The object of one triple (SUBJECT as N-Triples writes it), literals unquoted, \u escapes decoded
@@ -91,14 +91,22 @@ object()
 }
 
 lv2=http://lv2plug.in/ns/lv2core#
+# The port whose symbol is the ID (its blank node), and the same facts of both
+port_of() { grep -F "<${lv2}symbol> \"$1\" ." "$work/dsp.nt" | awk '{ print $1 }'; } # ID
+index=7 # after the wrapper's two audio outputs, event input and output, latency, free-wheeling, enabled
 while read -r id label minimum maximum default; do
-    subject="<$uri:$id>"
-    check "$id is patch:writable" grep -qF "<$uri> <http://lv2plug.in/ns/ext/patch#writable> $subject ." "$work/dsp.nt"
-    check "$id is an lv2:Parameter" test "$(object "$subject" http://www.w3.org/1999/02/22-rdf-syntax-ns#type)" = "<${lv2}Parameter>"
-    check "$id is labelled $label" test "$(object "$subject" http://www.w3.org/2000/01/rdf-schema#label)" = "$label"
-    check "$id minimum $minimum" test "$(object "$subject" "${lv2}minimum")" = "$minimum"
-    check "$id maximum $maximum" test "$(object "$subject" "${lv2}maximum")" = "$maximum"
-    check "$id default $default" test "$(object "$subject" "${lv2}default")" = "$default"
+    parameter="<$uri:$id>"
+    port=$(port_of "$id")
+    check "$id is an lv2:Parameter" test "$(object "$parameter" http://www.w3.org/1999/02/22-rdf-syntax-ns#type)" = "<${lv2}Parameter>"
+    check "$id is control input port $index" test "$(object "$port" "${lv2}index")" = "$index"
+    check "$id's port is named $label" test "$(object "$port" "${lv2}name")" = "$label"
+    check "$id is labelled $label" test "$(object "$parameter" http://www.w3.org/2000/01/rdf-schema#label)" = "$label"
+    for subject in "$parameter" "$port"; do
+        check "$id minimum $minimum" test "$(object "$subject" "${lv2}minimum")" = "$minimum"
+        check "$id maximum $maximum" test "$(object "$subject" "${lv2}maximum")" = "$maximum"
+        check "$id default $default" test "$(object "$subject" "${lv2}default")" = "$default"
+    done
+    index=$((index + 1))
 done <<'TABLE'
 type Typ 0 3 0
 mode Spiel 0 1 0
@@ -114,18 +122,26 @@ cabin Kabine 0 1 0.15
 gain Lautstärke -24 6 0
 TABLE
 
-writable=$(grep -cF "<$uri> <http://lv2plug.in/ns/ext/patch#writable> " "$work/dsp.nt" || true)
-check "twelve writable parameters (found $writable)" test "$writable" -eq 12
+# Hosts show each parameter once, as its port
+properties=$(grep -cE "<$uri> <http://lv2plug.in/ns/ext/patch#(writable|readable)> " "$work/dsp.nt" || true)
+check "no parameter is listed as a patch property too (found $properties)" test "$properties" -eq 0
 
-# The choices' scale points carry their own values, as min and max do
-scale_points()
+# The choices' scale points carry their own values, as min and max do, on parameter and port
+scale_points() # SUBJECT
 {
-    grep -F "<$uri:$1> <${lv2}scalePoint> " "$work/dsp.nt" | awk '{ print $3 }' | while read -r node; do
+    grep -F "$1 <${lv2}scalePoint> " "$work/dsp.nt" | awk '{ print $3 }' | while read -r node; do
         echo "$(object "$node" http://www.w3.org/1999/02/22-rdf-syntax-ns#value)=$(object "$node" http://www.w3.org/2000/01/rdf-schema#label)"
     done | sort | tr '\n' ' '
 }
-check "type scale points" test "$(scale_points type)" = "0=Trompete 1=Knatterer 2=Schleicher 3=Feuchter "
-check "mode scale points" test "$(scale_points mode)" = "0=Halten 1=Einmalig "
+for subject in "<$uri:type>" "$(port_of type)"; do
+    check "type scale points" test "$(scale_points "$subject")" = "0=Trompete 1=Knatterer 2=Schleicher 3=Feuchter "
+done
+for subject in "<$uri:mode>" "$(port_of mode)"; do
+    check "mode scale points" test "$(scale_points "$subject")" = "0=Halten 1=Einmalig "
+done
+for id in type mode; do
+    check "$id's port is an enumeration" grep -qF "$(port_of $id) <${lv2}portProperty> <${lv2}enumeration> ." "$work/dsp.nt"
+done
 
 # --- the preset, the version, and lv2_validate finding nothing ------------------------------------
 check "lv2info: a preset is named Standard" grep -Pq "^\t *Standard$" "$work/info"
@@ -157,6 +173,13 @@ unexpected=$(grep -vxF -f "$work/known" "$work/found" || true)
 check "lv2_validate ran" grep -q "^Found [0-9]* errors\? among" "$work/validate"
 check "lv2_validate finds nothing but the choices' lv2:enumeration" test -z "$unexpected"
 [ -z "$unexpected" ] || { echo "unexpected lv2_validate output:"; echo "$unexpected"; }
+
+# --- the simple tools, which give no longest block: lv2bench and lv2file run it -----------------
+timeout 60 lv2bench -n 48000 "$uri" > "$work/bench" 2>&1 || true
+check "lv2bench runs it" grep -qF " $uri" "$work/bench"
+sox -n -r 48000 -c 1 "$work/silence.wav" trim 0 0.5
+check "lv2file runs it with a factory preset and a port value" \
+    timeout 60 lv2file -P Tuba -p gain:-3 -i "$work/silence.wav" -o "$work/lv2file.wav" "$uri"
 
 # --- jalv on a dummy JACK server plays notes ------------------------------------------------------
 check "the dummy JACK server runs" start_jack_server

@@ -2,24 +2,14 @@
 #include <processor/TuutomatProcessor.h>
 #include <processor/UserPresets.h>
 
+#include "PlainValues.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 namespace
 {
-float plain (TuutomatProcessor& processor, const char* id)
-{
-    auto* parameter = processor.apvts.getParameter (id);
-    return parameter->convertFrom0to1 (parameter->getValue());
-}
-
-void setPlain (TuutomatProcessor& processor, const char* id, float value)
-{
-    auto* parameter = processor.apvts.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
 // Each kind of step undoes to the sound and preset before it and redoes to the one after
 TEST (SoundHistory, EachKindOfStepUndoesAndRedoesAsOne)
 {

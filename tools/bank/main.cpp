@@ -5,7 +5,8 @@
 // STATE_FOLDER receives "<name>.tuutomat" for every preset: the saved-state block, as the app's
 // "Save current state..." writes it. LV2_PRESETS_TTL receives the programs ("Standard" and the
 // bank) as presets in Turtle, to be added to the LV2 bundle's manifest; each carries the same
-// block as the plug-in's own saved state, with every parameter's value.
+// block as the plug-in's own saved state, with every parameter's value, and the same values for
+// the plug-in's control ports.
 
 #include <processor/FactoryBank.h>
 #include <processor/TuutomatProcessor.h>
@@ -24,6 +25,24 @@ juce::MemoryBlock stateOfProgram (int index)
     juce::MemoryBlock block;
     processor.getStateInformation (block);
     return block;
+}
+
+// A program's values as the plug-in's control ports take them: named by the parameters' IDs,
+// in their own units. Hosts that show the ports (Ardour) show these once the preset is loaded.
+juce::String portValuesOfProgram (int index)
+{
+    TuutomatProcessor processor;
+    bank::applyProgram (index, processor);
+    juce::StringArray ports;
+
+    for (auto* parameter : processor.getParameters())
+    {
+        const auto& ranged = dynamic_cast<const juce::RangedAudioParameter&> (*parameter);
+        ports.add ("\t\tlv2:symbol \"" + ranged.getParameterID() + "\" ;\n\t\tpset:value "
+                   + juce::String (ranged.convertFrom0to1 (ranged.getValue())) + " ;\n");
+    }
+
+    return "\tlv2:port [\n" + ports.joinIntoString ("\t] , [\n") + "\t] ;\n";
 }
 
 bool writeStateFiles (const juce::File& folder)
@@ -75,6 +94,7 @@ juce::String lv2Presets (const juce::String& pluginUri)
             << "\ta pset:Preset ;\n"
             << "\tlv2:appliesTo <" << pluginUri << "> ;\n"
             << "\trdfs:label \"" << names[i] << "\" ;\n"
+            << portValuesOfProgram (i)
             << "\tstate:state [\n"
             << "\t\t<" << pluginUri << ":StateString> \"" << stateOfProgram (i).toBase64Encoding() << "\"\n"
             << "\t] .\n";
