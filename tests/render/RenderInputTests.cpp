@@ -105,6 +105,8 @@ TEST_F (RenderTool, RefusesInputItCannotRenderWithTheReason)
           "track 2 of '" },
         { "a missing track", midiFile (3, 480, track (note + endOfTrack) + track (endOfTrack)), {},
           "ends before track 3 of its 3" },
+        { "a type 1 file without tracks", "MThd" + number (6, 4) + number (1, 2) + number (0, 2) + number (480, 2), {},
+          "has no tracks" },
         { "40,000 tracks", midiFile (40000, 480, repeated (track (endOfTrack), 40000)), {},
           "has 40000 tracks; at most 32767 can be read" },
     };
@@ -135,6 +137,18 @@ TEST_F (RenderTool, ReadsAtMostSixteenMegabytesOfMidi)
 
     EXPECT_EQ (result.exitCode, 1);
     EXPECT_TRUE (result.err.contains ("larger than 16 MB")) << result.err;
+}
+
+// A file name may begin with '~', which only the shell expands
+TEST_F (RenderTool, ATildeBeginsAFileName)
+{
+    render::RenderOptions options;
+    ASSERT_TRUE (render::parseRenderOptions ({ "--midi", "~song.mid", "--out", "~draft.wav" }, options));
+
+    const auto here = juce::File::getCurrentWorkingDirectory();
+    EXPECT_EQ (options.midiFile.getFullPathName(), here.getFullPathName() + "/~song.mid");
+    EXPECT_EQ (options.outFile.getParentDirectory(), here);
+    EXPECT_EQ (options.outFile.getFileName(), "~draft.wav");
 }
 
 TEST_F (RenderTool, MaxSecondsSetsTheLimit)

@@ -271,6 +271,9 @@ juce::Result readScore (const void* data, size_t size, const juce::String& name,
     if (fileType > 2 || (fileType == 0 && numTracks != 1))
         return notMidi;
 
+    if (numTracks == 0)
+        return juce::Result::fail (name + " has no tracks: it plays nothing");
+
     if (numTracks > maxTracks)
         return juce::Result::fail (name + " has " + juce::String (numTracks) + " tracks; at most "
                                    + juce::String (maxTracks) + " can be read");

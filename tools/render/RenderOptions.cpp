@@ -14,9 +14,11 @@ namespace render
 {
 namespace
 {
+    // The framework reads a leading '~' as a home folder, which the shell has expanded already
+    // where it was meant; here it begins a name
     juce::File fileFromArgument (const juce::String& path)
     {
-        return juce::File::getCurrentWorkingDirectory().getChildFile (path);
+        return juce::File::getCurrentWorkingDirectory().getChildFile (path.startsWithChar ('~') ? "./" + path : path);
     }
 
     using Handler = std::function<juce::Result (const juce::String&)>;
@@ -172,7 +174,13 @@ namespace
 
         return {
             { "--midi", file (options.midiFile) },
-            { "--out", file (options.outFile) },
+            { "--out", [setOut = file (options.outFile)] (const juce::String& value)
+              {
+                  if (value.endsWithChar ('/'))
+                      return juce::Result::fail ("--out " + value.quoted ('\'') + " ends in '/', as a folder does: give a file name");
+
+                  return setOut (value);
+              } },
             { "--state", file (options.stateFile) },
             { "--rate", wholeNumber ("--rate", 8000, 384000, "a whole number of hertz from 8000 to 384000", options.sampleRate) },
             { "--block", wholeNumber ("--block", 1, 65536, "a whole number of samples from 1 to 65536", options.blockSize) },
@@ -224,8 +232,9 @@ namespace
               } },
             { "--velocity", [&options, needs] (const juce::String& value)
               {
-                  options.velocity = tuut::readWholeNumber (value, 0, 127);
-                  return options.velocity.has_value() ? juce::Result::ok() : needs ("--velocity", "a whole number from 0 to 127", value);
+                  // A note-on of velocity 0 is a note-off
+                  options.velocity = tuut::readWholeNumber (value, 1, 127);
+                  return options.velocity.has_value() ? juce::Result::ok() : needs ("--velocity", "a whole number from 1 to 127 (0 plays no note)", value);
               } },
             { "--hold", [&options, needs] (const juce::String& value)
               {
@@ -446,7 +455,7 @@ juce::String helpText (const juce::AudioProcessor& processor)
            + juce::String (maxMidiFileMegabytes) + " MB)\n"
            "  --note NOTE       render one note instead: a name as the editor's keyboard shows it, with\n"
            "                    sharps and C4 as middle C (C3, F#2, C-1 to G9), or a MIDI note number 0 to 127\n"
-           "  --velocity V      the note's velocity, 0 to 127 (default 100)\n"
+           "  --velocity V      the note's velocity, 1 to 127 (default 100)\n"
            "  --hold SECONDS    how long the note's key is held, 0 to "
            + juce::String (maxHoldSeconds) + " s (default: its \"length\" setting,\n"
            "                    so \"Einmalig\" plays its full length and an endless note sounds for 8 s)\n"

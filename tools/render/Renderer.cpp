@@ -38,7 +38,9 @@ namespace
                                        + juce::String (options.maxSeconds) + " s that --max-seconds allows");
 
         if (seconds * options.sampleRate < 0.5)
-            return juce::Result::fail ("there is nothing to render: the MIDI file takes no time, and --tail is 0");
+            return juce::Result::fail (juce::String ("there is nothing to render: ")
+                                       + (options.note.has_value() ? "the note is held for no time" : "the MIDI file takes no time")
+                                       + ", and --tail is 0");
 
         return juce::Result::ok();
     }

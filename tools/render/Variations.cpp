@@ -135,6 +135,12 @@ juce::Result scoreFor (const TuutomatProcessor& processor, const RenderOptions& 
         return loadScore (options.midiFile, score);
 
     score = noteScoreFor (processor, options);
+
+    // A note that lasts while its key is held ends as it starts
+    if (score.endSeconds == 0.0 && processor.apvts.getRawParameterValue ("mode")->load() < 0.5f)
+        return juce::Result::fail ("--hold 0 releases the note as it starts, which plays nothing in \"Halten\" mode: "
+                                   "hold it longer, or play it \"Einmalig\" (--set mode=Einmalig)");
+
     return juce::Result::ok();
 }
 
