@@ -1,11 +1,13 @@
 #pragma once
 
+#include <engine/ParameterTable.h>
+
 #include <cstdint>
 
 namespace tuut
 {
 
-// Sound types, in the order of the "type" choices.
+// Sound types, in the order of the "type" choices (kNumTypes of them).
 enum class Type : std::int32_t
 {
     trumpet = 0,
@@ -14,23 +16,25 @@ enum class Type : std::int32_t
     wet = 3
 };
 
-// The longest finite note length in seconds; at 7.99 s and above a held note is endless.
-inline constexpr float kEndlessLength = 8.0f;
-
-// The ten voice settings, copied by value from the parameters once per block.
+// The ten voice settings, copied by value from the parameters once per block; each starts at
+// its parameter's default.
 struct Params
 {
-    Type type = Type::trumpet;
-    bool oneShot = false;
-    float pressure = 0.6f;
-    float length = 3.0f;
-    float flutter = 0.4f;
-    float wetness = 0.2f;
-    float tension = 0.5f;
-    float cheeks = 0.0f;
-    float sag = 0.4f;
-    float release = 0.15f;
+    Type type = static_cast<Type> (parameterInfo ("type").defaultValue);
+    bool oneShot = parameterInfo ("mode").defaultValue > 0.5f;
+    float pressure = parameterInfo ("pressure").defaultValue;
+    float length = parameterInfo ("length").defaultValue;
+    float flutter = parameterInfo ("flutter").defaultValue;
+    float wetness = parameterInfo ("wetness").defaultValue;
+    float tension = parameterInfo ("tension").defaultValue;
+    float cheeks = parameterInfo ("cheeks").defaultValue;
+    float sag = parameterInfo ("sag").defaultValue;
+    float release = parameterInfo ("release").defaultValue;
 };
+
+// The settings a new voice starts from; being a constant, it compiles only where every default
+// above names a parameter of the table
+inline constexpr Params kDefaultParams {};
 
 // What the processor publishes to its voices: the settings and the last mod-wheel position.
 struct VoiceInputs

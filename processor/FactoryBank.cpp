@@ -1,11 +1,13 @@
 #include <processor/FactoryBank.h>
 
+#include <engine/ParameterTable.h>
+
 namespace bank
 {
 namespace
 {
-    // Choice values are indices: type 0 Trompete, 1 Knatterer, 2 Schleicher, 3 Feuchter;
-    // mode 0 Halten, 1 Einmalig. Lengths of 8 s are "endlos".
+    // Values in the order of presetColumns. Choice values are indices: type 0 Trompete,
+    // 1 Knatterer, 2 Schleicher, 3 Feuchter; mode 0 Halten, 1 Einmalig. Lengths of 8 s are "endlos".
     const std::vector<Preset> presets {
         // name                      type  mode  press  length flutter wet   tension cheeks  sag    release cabin  gain
         { "Quietscher",             {   0.0f,   1.0f,  0.90f,  0.30f,  0.05f,  0.00f,  1.00f, -1.00f,  0.30f, 0.050f,  0.10f,   0.0f } },
@@ -23,6 +25,16 @@ namespace
     };
 } // namespace
 
+float Preset::value (const juce::String& id) const
+{
+    for (size_t i = 0; i < presetColumns.size(); ++i)
+        if (id == presetColumns[i])
+            return values[i];
+
+    const auto index = tuut::parameterIndex (id.toRawUTF8());
+    return index < tuut::kParameters.size() ? tuut::kParameters[index].defaultValue : 0.0f;
+}
+
 const std::vector<Preset>& factoryPresets()
 {
     return presets;
@@ -39,12 +51,9 @@ const Preset* findPreset (const juce::String& name)
 
 void applyPreset (const Preset& preset, juce::AudioProcessor& processor)
 {
-    const auto& parameters = processor.getParameters();
-    jassert (parameters.size() == (int) preset.values.size());
-
-    for (size_t i = 0; i < preset.values.size(); ++i)
-        if (auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (parameters[(int) i]))
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (preset.values[i]));
+    for (auto* parameter : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            ranged->setValueNotifyingHost (ranged->convertTo0to1 (preset.value (ranged->getParameterID())));
 }
 
 juce::StringArray programNames()
@@ -83,7 +92,7 @@ std::vector<float> programValues (int index, const juce::AudioProcessor& process
         if (index == 0 || ranged == nullptr || index > (int) presets.size())
             values.push_back (parameters[i]->getDefaultValue());
         else
-            values.push_back (ranged->convertTo0to1 (presets[(size_t) index - 1].values[(size_t) i]));
+            values.push_back (ranged->convertTo0to1 (presets[(size_t) index - 1].value (ranged->getParameterID())));
     }
 
     return values;

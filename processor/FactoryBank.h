@@ -9,13 +9,20 @@
 // files, the LV2 bundle's presets and the renderer's --preset.
 namespace bank
 {
-// One sound: a plain value for every parameter, in the processor's parameter order ("type",
-// "mode", "pressure", "length", "flutter", "wetness", "tension", "cheeks", "sag", "release",
-// "cabin", "gain")
+// The parameters the presets set, by ID, in the order of a preset's values
+inline constexpr std::array<const char*, 12> presetColumns {
+    "type", "mode", "pressure", "length", "flutter", "wetness", "tension", "cheeks", "sag", "release", "cabin", "gain"
+};
+
+// One sound: a plain value for each parameter of presetColumns
 struct Preset
 {
     const char* name;
-    std::array<float, 12> values;
+    std::array<float, presetColumns.size()> values;
+
+    // The plain value this preset gives the parameter with that ID: its own, or for a parameter
+    // it does not set, the parameter's default
+    float value (const juce::String& id) const;
 };
 
 // The bank, in the order it is listed
@@ -24,7 +31,7 @@ const std::vector<Preset>& factoryPresets();
 // The preset of that name, ignoring letter case, or nullptr
 const Preset* findPreset (const juce::String& name);
 
-// Sets every parameter of a Tuutomat processor to the preset's values, as a user would
+// Sets every parameter of a Tuutomat processor to the preset's value for it, as a user would
 void applyPreset (const Preset& preset, juce::AudioProcessor& processor);
 
 // The host's programs: "Standard", every parameter at its default, then the bank in its order

@@ -30,14 +30,71 @@ juce::String roundedText (float value)
     return juce::String (juce::roundToInt (value));
 }
 
-juce::String percentText (float value, int)
+juce::String lengthText (float value)
 {
-    return roundedText (value * 100.0f) + " %";
+    if (value >= tuut::kEndlessFrom)
+        return "endlos";
+
+    if (value < 1.0f)
+        return roundedText (value * 1000.0f) + " ms";
+
+    return tuut::fixedText (value, 1) + " s";
 }
 
-juce::String utf8 (const char* text)
+juce::String cheeksText (float value)
 {
-    return juce::String (juce::CharPointer_UTF8 (text));
+    if (value < -0.33f)
+        return "Knackig";
+
+    if (value > 0.33f)
+        return juce::String::fromUTF8 ("Üppig");
+
+    return "Normal";
+}
+
+juce::String releaseText (float value)
+{
+    if (value < 1.0f)
+        return roundedText (value * 1000.0f) + " ms";
+
+    return tuut::fixedText (value, 2) + " s";
+}
+
+// The value-to-text function of a float parameter; they all ignore the maximum length
+std::function<juce::String (float, int)> textFunction (tuut::ValueText kind)
+{
+    switch (kind)
+    {
+        case tuut::ValueText::percent: return [] (float value, int) { return roundedText (value * 100.0f) + " %"; };
+        case tuut::ValueText::length: return [] (float value, int) { return lengthText (value); };
+        case tuut::ValueText::cheeks: return [] (float value, int) { return cheeksText (value); };
+        case tuut::ValueText::release: return [] (float value, int) { return releaseText (value); };
+        case tuut::ValueText::gain: return [] (float value, int) { return tuut::fixedText (value, 1) + " dB"; };
+        case tuut::ValueText::choice: break;
+    }
+
+    return nullptr;
+}
+
+std::unique_ptr<juce::RangedAudioParameter> makeParameter (const tuut::ParameterInfo& info)
+{
+    const juce::ParameterID id { info.id, 1 };
+    const auto name = juce::String::fromUTF8 (info.name);
+
+    if (info.isChoice())
+    {
+        juce::StringArray choices;
+
+        for (int i = 0; i < info.numChoices(); ++i)
+            choices.add (juce::String::fromUTF8 (info.choices[(size_t) i]));
+
+        return std::make_unique<tuut::ChoiceParameter> (id, name, choices, (int) info.defaultValue);
+    }
+
+    return std::make_unique<tuut::FloatParameter> (id, name,
+                                                   juce::NormalisableRange<float> (info.start, info.end, info.step, info.skew),
+                                                   info.defaultValue,
+                                                   juce::AudioParameterFloatAttributes().withStringFromValueFunction (textFunction (info.text)));
 }
 
 // Newer JUCE's rule: equal within the smallest normal float or one epsilon of the larger
@@ -52,6 +109,40 @@ bool approximatelyEqual (float a, float b)
         || difference <= std::numeric_limits<float>::epsilon() * std::max (std::abs (a), std::abs (b));
 }
 
+constexpr auto typeIndex = tuut::parameterIndex ("type");
+constexpr auto modeIndex = tuut::parameterIndex ("mode");
+constexpr auto cabinIndex = tuut::parameterIndex ("cabin");
+constexpr auto gainIndex = tuut::parameterIndex ("gain");
+
+// The parameters the voices take as they are, each with the setting it gives
+struct VoiceSetting
+{
+    std::size_t parameter;
+    float tuut::Params::*setting;
+};
+
+constexpr VoiceSetting voiceSettings[] {
+    { tuut::parameterIndex ("pressure"), &tuut::Params::pressure },
+    { tuut::parameterIndex ("length"), &tuut::Params::length },
+    { tuut::parameterIndex ("flutter"), &tuut::Params::flutter },
+    { tuut::parameterIndex ("wetness"), &tuut::Params::wetness },
+    { tuut::parameterIndex ("tension"), &tuut::Params::tension },
+    { tuut::parameterIndex ("cheeks"), &tuut::Params::cheeks },
+    { tuut::parameterIndex ("sag"), &tuut::Params::sag },
+    { tuut::parameterIndex ("release"), &tuut::Params::release },
+};
+
+constexpr bool namesParameters()
+{
+    for (const auto& voiceSetting : voiceSettings)
+        if (voiceSetting.parameter >= tuut::kParameters.size())
+            return false;
+
+    return std::max ({ typeIndex, modeIndex, cabinIndex, gainIndex }) < tuut::kParameters.size();
+}
+
+static_assert (namesParameters(), "every parameter the audio path reads is in the table");
+
 // juce::Decibels::decibelsToGain for the gain's range (above -100 dB), with the project's own pow
 float gainOfDecibels (float decibels)
 {
@@ -62,20 +153,11 @@ float gainOfDecibels (float decibels)
 
 TuutomatProcessor::TuutomatProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      apvts (*this, nullptr, "TUUTOMAT", createLayout()),
-      typeParam (apvts.getRawParameterValue ("type")),
-      modeParam (apvts.getRawParameterValue ("mode")),
-      pressureParam (apvts.getRawParameterValue ("pressure")),
-      lengthParam (apvts.getRawParameterValue ("length")),
-      flutterParam (apvts.getRawParameterValue ("flutter")),
-      wetnessParam (apvts.getRawParameterValue ("wetness")),
-      tensionParam (apvts.getRawParameterValue ("tension")),
-      cheeksParam (apvts.getRawParameterValue ("cheeks")),
-      sagParam (apvts.getRawParameterValue ("sag")),
-      releaseParam (apvts.getRawParameterValue ("release")),
-      cabinParam (apvts.getRawParameterValue ("cabin")),
-      gainParam (apvts.getRawParameterValue ("gain"))
+      apvts (*this, nullptr, "TUUTOMAT", createLayout())
 {
+    for (size_t i = 0; i < tuut::kParameters.size(); ++i)
+        rawValues[i] = apvts.getRawParameterValue (tuut::kParameters[i].id);
+
     for (int i = 0; i < StealingSynthesiser::maxVoices; ++i)
         synth.addVoice (new FartSynthVoice (voiceInputs));
 
@@ -117,72 +199,10 @@ void TuutomatProcessor::markPreset (const juce::String& name)
 
 juce::AudioProcessorValueTreeState::ParameterLayout TuutomatProcessor::createLayout()
 {
-    const auto makePercentParameter = [] (const char* id, const juce::String& name, float defaultValue)
-    {
-        return std::make_unique<tuut::FloatParameter> (juce::ParameterID { id, 1 }, name,
-                                                            juce::NormalisableRange<float> (0.0f, 1.0f, 0.001f, 1.0f),
-                                                            defaultValue,
-                                                            juce::AudioParameterFloatAttributes().withStringFromValueFunction (percentText));
-    };
-
-    const auto lengthText = [] (float value, int)
-    {
-        if (value >= 7.99f)
-            return juce::String ("endlos");
-
-        if (value < 1.0f)
-            return roundedText (value * 1000.0f) + " ms";
-
-        return tuut::fixedText (value, 1) + " s";
-    };
-
-    const auto cheeksText = [] (float value, int)
-    {
-        if (value < -0.33f)
-            return juce::String ("Knackig");
-
-        if (value > 0.33f)
-            return utf8 ("Üppig");
-
-        return juce::String ("Normal");
-    };
-
-    const auto releaseText = [] (float value, int)
-    {
-        if (value < 1.0f)
-            return roundedText (value * 1000.0f) + " ms";
-
-        return tuut::fixedText (value, 2) + " s";
-    };
-
-    const auto gainText = [] (float value, int)
-    {
-        return tuut::fixedText (value, 1) + " dB";
-    };
-
-    const auto floatParameter = [] (const char* id, const juce::String& name, juce::NormalisableRange<float> range,
-                                     float defaultValue, std::function<juce::String (float, int)> text)
-    {
-        return std::make_unique<tuut::FloatParameter> (juce::ParameterID { id, 1 }, name, range, defaultValue,
-                                                            juce::AudioParameterFloatAttributes().withStringFromValueFunction (std::move (text)));
-    };
-
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
 
-    layout.add (std::make_unique<tuut::ChoiceParameter> (juce::ParameterID { "type", 1 }, "Typ",
-                                                              juce::StringArray { "Trompete", "Knatterer", "Schleicher", "Feuchter" }, 0),
-                std::make_unique<tuut::ChoiceParameter> (juce::ParameterID { "mode", 1 }, "Spiel",
-                                                              juce::StringArray { "Halten", "Einmalig" }, 0),
-                makePercentParameter ("pressure", "Druck", 0.6f),
-                floatParameter ("length", utf8 ("Länge"), { 0.2f, 8.0f, 0.01f, 0.4727066f }, 3.0f, lengthText),
-                makePercentParameter ("flutter", "Flattern", 0.4f),
-                makePercentParameter ("wetness", "Feuchte", 0.2f),
-                makePercentParameter ("tension", "Spannung", 0.5f),
-                floatParameter ("cheeks", "Backen", { -1.0f, 1.0f, 0.001f, 1.0f }, 0.0f, cheeksText),
-                makePercentParameter ("sag", "Absacker", 0.4f),
-                floatParameter ("release", "Ausklang", { 0.01f, 2.0f, 0.001f, 0.3276903f }, 0.15f, releaseText),
-                makePercentParameter ("cabin", "Kabine", 0.15f),
-                floatParameter ("gain", utf8 ("Lautstärke"), { -24.0f, 6.0f, 0.1f, 1.0f }, 0.0f, gainText));
+    for (const auto& info : tuut::kParameters)
+        layout.add (makeParameter (info));
 
     return layout;
 }
@@ -213,7 +233,7 @@ void TuutomatProcessor::prepareToPlay (double sampleRate, int)
 
     outputGain.reset (sampleRate, 0.02);
     lastCabin = -1.0f;
-    outputGain.setCurrentAndTargetValue (gainOfDecibels (gainParam->load()));
+    outputGain.setCurrentAndTargetValue (gainOfDecibels (rawValues[gainIndex]->load()));
 
     keyboardState.reset();
     keyboardMidi.ensureSize (reservedMidiBytes);
@@ -230,19 +250,14 @@ void TuutomatProcessor::releaseResources()
 void TuutomatProcessor::updateParameters()
 {
     auto& params = voiceInputs.params;
-    params.type = static_cast<tuut::Type> (juce::jlimit (0, 3, static_cast<int> (typeParam->load())));
-    params.oneShot = modeParam->load() > 0.5f;
-    params.pressure = pressureParam->load();
-    params.length = lengthParam->load();
-    params.flutter = flutterParam->load();
-    params.wetness = wetnessParam->load();
-    params.tension = tensionParam->load();
-    params.cheeks = cheeksParam->load();
-    params.sag = sagParam->load();
-    params.release = releaseParam->load();
+    params.type = static_cast<tuut::Type> (juce::jlimit (0, tuut::kNumTypes - 1, static_cast<int> (rawValues[typeIndex]->load())));
+    params.oneShot = rawValues[modeIndex]->load() > 0.5f;
+
+    for (const auto& [parameter, setting] : voiceSettings)
+        params.*setting = rawValues[parameter]->load();
 
     // Reconfiguring the reverb is not free: only a real change of "cabin" does it
-    const auto cabin = cabinParam->load();
+    const auto cabin = rawValues[cabinIndex]->load();
 
     if (! approximatelyEqual (cabin, lastCabin))
     {
@@ -259,7 +274,7 @@ void TuutomatProcessor::updateParameters()
         reverbSettlingSamples = reverbSmoothingSamples;
     }
 
-    outputGain.setTargetValue (gainOfDecibels (gainParam->load()));
+    outputGain.setTargetValue (gainOfDecibels (rawValues[gainIndex]->load()));
 }
 
 // The host's events are copied whole, in time linear in their number (the buffer's addEvent looks

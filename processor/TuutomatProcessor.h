@@ -8,6 +8,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 
 // The plug-in's processor: the twelve parameters, the keyboard state shared with the editor,
@@ -96,18 +97,8 @@ private:
     float lastCabin = -1.0f;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGain;
 
-    std::atomic<float>* typeParam;
-    std::atomic<float>* modeParam;
-    std::atomic<float>* pressureParam;
-    std::atomic<float>* lengthParam;
-    std::atomic<float>* flutterParam;
-    std::atomic<float>* wetnessParam;
-    std::atomic<float>* tensionParam;
-    std::atomic<float>* cheeksParam;
-    std::atomic<float>* sagParam;
-    std::atomic<float>* releaseParam;
-    std::atomic<float>* cabinParam;
-    std::atomic<float>* gainParam;
+    // Every parameter's plain value, in the table's order, for the audio thread
+    std::array<std::atomic<float>*, tuut::kParameters.size()> rawValues {};
 
     // Whether the reverb holds nothing but silence, how long its input has been silent, and how
     // many samples its gain smoothers still need after a change of settings

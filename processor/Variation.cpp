@@ -1,5 +1,7 @@
 #include <processor/Variation.h>
 
+#include <engine/ParameterTable.h>
+
 #include <cmath>
 
 namespace tuut
@@ -32,31 +34,6 @@ namespace
         std::uint64_t state;
     };
 
-    // How one parameter is drawn from a uniform u in [0, 1): low + (high - low) × u^power, so a
-    // power above 1 leans towards low. Choices take the whole index below high.
-    struct Range
-    {
-        const char* id;
-        double low, high, power;
-        bool choice;
-    };
-
-    // Every parameter but "gain", in the processor's order. Short and middling lengths and
-    // releases, and little reverb, are what most sound effects want; no note is endless.
-    constexpr Range ranges[] {
-        { "type", 0.0, 4.0, 1.0, true },
-        { "mode", 0.0, 2.0, 1.0, true },
-        { "pressure", 0.3, 1.0, 1.0, false },
-        { "length", 0.25, 4.0, 2.0, false },
-        { "flutter", 0.0, 1.0, 1.0, false },
-        { "wetness", 0.0, 1.0, 1.5, false },
-        { "tension", 0.05, 0.95, 1.0, false },
-        { "cheeks", -1.0, 1.0, 1.0, false },
-        { "sag", 0.0, 0.8, 1.0, false },
-        { "release", 0.03, 0.8, 2.0, false },
-        { "cabin", 0.0, 0.5, 2.0, false },
-    };
-
     // Correctly rounded operations only, which give the same result on every machine
     double power (double u, double exponent)
     {
@@ -69,15 +46,20 @@ std::vector<Setting> drawVariation (std::uint64_t seed, int index, const juce::S
     Generator generator (seed, index);
     std::vector<Setting> settings;
 
-    for (const auto& range : ranges)
+    for (const auto& parameter : kParameters)
     {
-        const auto u = generator.next();
-
-        if (pinned.contains (range.id))
+        if (! parameter.variation.drawn)
             continue;
 
-        const auto value = range.choice ? std::floor (range.high * u) : range.low + (range.high - range.low) * power (u, range.power);
-        settings.emplace_back (range.id, (float) value);
+        const auto u = generator.next();
+
+        if (pinned.contains (parameter.id))
+            continue;
+
+        const auto& range = parameter.variation;
+        const auto value = parameter.isChoice() ? std::floor (parameter.numChoices() * u)
+                                                : range.low + (range.high - range.low) * power (u, range.power);
+        settings.emplace_back (parameter.id, (float) value);
     }
 
     return settings;
@@ -96,7 +78,9 @@ std::vector<Setting> drawAround (const std::vector<Setting>& centre,
     {
         const auto u = generator.next();
 
-        if (id == "gain" || pinned.contains (id))
+        const auto parameter = parameterIndex (id.toRawUTF8());
+
+        if (parameter == kParameters.size() || ! kParameters[parameter].variation.drawn || pinned.contains (id))
             continue;
 
         const auto moved = (double) value + spread * (2.0 * u - 1.0);
@@ -121,11 +105,16 @@ juce::String variationRangesText()
 {
     juce::String text;
 
-    for (const auto& range : ranges)
+    for (const auto& parameter : kParameters)
     {
-        text << "                      " << juce::String (range.id).paddedRight (' ', 10);
+        const auto& range = parameter.variation;
 
-        if (range.choice)
+        if (! range.drawn)
+            continue;
+
+        text << "                      " << juce::String (parameter.id).paddedRight (' ', 10);
+
+        if (parameter.isChoice())
             text << "any choice\n";
         else
             text << juce::String (range.low) << " to " << juce::String (range.high)

@@ -507,13 +507,13 @@ TEST_P (HostedLv2, OffersTheFactoryBankAsPresets)
         const auto shows = [&] (size_t i)
         {
             if (auto* choice = dynamic_cast<const juce::AudioParameterChoice*> (&own (i)))
-                return shown (i) == choice->choices[(int) preset.values[i]];
+                return shown (i) == choice->choices[(int) preset.value (own (i).getParameterID())];
 
-            return std::abs (shown (i).getFloatValue() - preset.values[i]) <= 1.0e-4f;
+            return std::abs (shown (i).getFloatValue() - preset.value (own (i).getParameterID())) <= 1.0e-4f;
         };
         const auto showsAll = [&]
         {
-            for (size_t i = 0; i < preset.values.size(); ++i)
+            for (size_t i = 0; i < (size_t) reference.getParameters().size(); ++i)
                 if (! shows (i))
                     return false;
 
@@ -522,7 +522,7 @@ TEST_P (HostedLv2, OffersTheFactoryBankAsPresets)
 
         EXPECT_TRUE (pumpMessagesUntil (showsAll)) << name;
 
-        for (size_t i = 0; i < preset.values.size(); ++i)
+        for (size_t i = 0; i < (size_t) reference.getParameters().size(); ++i)
             EXPECT_TRUE (shows (i)) << name << ": " << own (i).getParameterID() << " shows " << shown (i);
     }
 }

@@ -15,13 +15,10 @@ juce::String nameOf (const bank::Preset& preset)
 // Every parameter of the processor holds the preset's value
 void expectValues (TuutomatProcessor& processor, const bank::Preset& preset)
 {
-    const auto& parameters = processor.getParameters();
-    ASSERT_EQ (parameters.size(), (int) preset.values.size());
-
-    for (size_t i = 0; i < preset.values.size(); ++i)
+    for (auto* each : processor.getParameters())
     {
-        const auto& parameter = *dynamic_cast<juce::RangedAudioParameter*> (parameters[(int) i]);
-        EXPECT_FLOAT_EQ (parameter.convertFrom0to1 (parameter.getValue()), preset.values[i])
+        const auto& parameter = *dynamic_cast<juce::RangedAudioParameter*> (each);
+        EXPECT_FLOAT_EQ (parameter.convertFrom0to1 (parameter.getValue()), preset.value (parameter.getParameterID()))
             << nameOf (preset) << ": " << parameter.getParameterID();
     }
 }
@@ -45,8 +42,10 @@ TEST (FactoryBank, HoldsAboutADozenNamedCompleteSounds)
         // Each value lies in its range and on its step, so that nothing moves it when it loads
         for (size_t i = 0; i < preset.values.size(); ++i)
         {
-            const auto& range = dynamic_cast<juce::RangedAudioParameter*> (processor.getParameters()[(int) i])->getNormalisableRange();
-            EXPECT_FLOAT_EQ (range.snapToLegalValue (preset.values[i]), preset.values[i]) << nameOf (preset) << " " << i;
+            const auto* parameter = processor.apvts.getParameter (bank::presetColumns[i]);
+            ASSERT_NE (parameter, nullptr) << bank::presetColumns[i];
+            EXPECT_FLOAT_EQ (parameter->getNormalisableRange().snapToLegalValue (preset.values[i]), preset.values[i])
+                << nameOf (preset) << " " << bank::presetColumns[i];
         }
     }
 

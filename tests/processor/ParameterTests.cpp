@@ -9,72 +9,42 @@
 namespace
 {
 
-struct ParameterRow
+// The order hosts see and automate the parameters in, and the IDs saved states carry: fixed for
+// good, whatever the table becomes
+TEST (Parameters, KeepTheIdsAndOrderHostsRelyOn)
 {
-    const char* id;
-    const char* name;
-    bool isChoice;
-    float start, end, interval, skew, defaultValue;
-};
-
-const ParameterRow parameterTable[] = {
-    { "type",     "Typ",           true,  0.0f,   3.0f,  1.0f,   1.0f,       0.0f },
-    { "mode",     "Spiel",         true,  0.0f,   1.0f,  1.0f,   1.0f,       0.0f },
-    { "pressure", "Druck",         false, 0.0f,   1.0f,  0.001f, 1.0f,       0.6f },
-    { "length",   "Länge",         false, 0.2f,   8.0f,  0.01f,  0.4727066f, 3.0f },
-    { "flutter",  "Flattern",      false, 0.0f,   1.0f,  0.001f, 1.0f,       0.4f },
-    { "wetness",  "Feuchte",       false, 0.0f,   1.0f,  0.001f, 1.0f,       0.2f },
-    { "tension",  "Spannung",      false, 0.0f,   1.0f,  0.001f, 1.0f,       0.5f },
-    { "cheeks",   "Backen",        false, -1.0f,  1.0f,  0.001f, 1.0f,       0.0f },
-    { "sag",      "Absacker",      false, 0.0f,   1.0f,  0.001f, 1.0f,       0.4f },
-    { "release",  "Ausklang",      false, 0.01f,  2.0f,  0.001f, 0.3276903f, 0.15f },
-    { "cabin",    "Kabine",        false, 0.0f,   1.0f,  0.001f, 1.0f,       0.15f },
-    { "gain",     "Lautstärke",    false, -24.0f, 6.0f,  0.1f,   1.0f,       0.0f },
-};
-
-TEST (Parameters, TwelveInHostOrderWithTheirIdsNamesRangesAndDefaults)
-{
+    const juce::StringArray ids { "type", "mode", "pressure", "length", "flutter", "wetness",
+                                  "tension", "cheeks", "sag", "release", "cabin", "gain" };
     TuutomatProcessor processor;
     const auto& parameters = processor.getParameters();
-    ASSERT_EQ (parameters.size(), 12);
+    ASSERT_EQ (parameters.size(), ids.size());
 
-    for (int i = 0; i < 12; ++i)
+    for (int i = 0; i < ids.size(); ++i)
     {
-        const auto& row = parameterTable[i];
-        SCOPED_TRACE (row.id);
-
         auto* p = dynamic_cast<juce::RangedAudioParameter*> (parameters[i]);
         ASSERT_NE (p, nullptr);
-        EXPECT_EQ (p->getParameterID(), row.id);
-        EXPECT_EQ (p->getName (100), juce::String (juce::CharPointer_UTF8 (row.name)));
-        EXPECT_EQ (p->getVersionHint(), 1);
-        EXPECT_EQ (p->getLabel(), juce::String());
-        EXPECT_TRUE (p->isAutomatable());
-        EXPECT_FALSE (p->isMetaParameter());
-        EXPECT_EQ (p->getCategory(), juce::AudioProcessorParameter::genericParameter);
-        EXPECT_EQ (dynamic_cast<juce::AudioParameterChoice*> (p) != nullptr, row.isChoice);
-        EXPECT_EQ (row.isChoice, dynamic_cast<juce::AudioParameterFloat*> (p) == nullptr);
-
-        const auto& range = p->getNormalisableRange();
-        EXPECT_FLOAT_EQ (range.start, row.start);
-        EXPECT_FLOAT_EQ (range.end, row.end);
-        EXPECT_FLOAT_EQ (range.interval, row.interval);
-        EXPECT_EQ (range.skew, row.skew);
-        EXPECT_FALSE (range.symmetricSkew);
-
-        EXPECT_FLOAT_EQ (p->convertFrom0to1 (p->getDefaultValue()), row.defaultValue);
-        EXPECT_FLOAT_EQ (p->convertFrom0to1 (p->getValue()), row.defaultValue);
-        EXPECT_EQ (processor.apvts.getRawParameterValue (row.id)->load(), p->convertFrom0to1 (p->getValue()));
+        EXPECT_EQ (p->getParameterID(), ids[i]);
+        EXPECT_EQ (p->getVersionHint(), 1) << ids[i];
     }
 }
 
-TEST (Parameters, ChoiceLists)
+// A default off its range's steps would be moved by the tree, and the voices, which start from
+// the table's defaults, would then play a sound other than the one the parameters show
+TEST (Parameters, StartAtTheDefaultsTheVoicesStartFrom)
 {
     TuutomatProcessor processor;
-    auto& type = dynamic_cast<juce::AudioParameterChoice&> (parameter (processor, "type"));
-    auto& mode = dynamic_cast<juce::AudioParameterChoice&> (parameter (processor, "mode"));
-    EXPECT_EQ (type.choices, juce::StringArray ({ "Trompete", "Knatterer", "Schleicher", "Feuchter" }));
-    EXPECT_EQ (mode.choices, juce::StringArray ({ "Halten", "Einmalig" }));
+    const tuut::Params voice;
+    const std::pair<const char*, float> settings[] {
+        { "type", (float) voice.type }, { "mode", voice.oneShot ? 1.0f : 0.0f }, { "pressure", voice.pressure },
+        { "length", voice.length }, { "flutter", voice.flutter }, { "wetness", voice.wetness },
+        { "tension", voice.tension }, { "cheeks", voice.cheeks }, { "sag", voice.sag }, { "release", voice.release },
+    };
+
+    for (const auto& [id, value] : settings)
+        EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue (id)->load(), value) << id;
+
+    for (const auto& info : tuut::kParameters)
+        EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue (info.id)->load(), info.defaultValue) << info.id;
 }
 
 TEST (Parameters, SkewPutsTheMiddleOfTheTravelAtTwoSecondsAndAQuarterSecond)

@@ -158,22 +158,22 @@ TEST (Variation, AroundASoundMovesEachSettingWithinTheSpread)
     }
 }
 
-TEST (Variation, DrawsWithinTheInstrumentsRanges)
+// Within each parameter's own range, so that nothing drawn is clamped, and never endless
+TEST (Variation, DrawsWithinTheParametersRanges)
 {
-    const std::map<juce::String, std::pair<float, float>> ranges {
-        { "type", { 0, 3 } }, { "mode", { 0, 1 } }, { "pressure", { 0.3f, 1 } }, { "length", { 0.25f, 4 } },
-        { "flutter", { 0, 1 } }, { "wetness", { 0, 1 } }, { "tension", { 0.05f, 0.95f } }, { "cheeks", { -1, 1 } },
-        { "sag", { 0, 0.8f } }, { "release", { 0.03f, 0.8f } }, { "cabin", { 0, 0.5f } } };
+    TuutomatProcessor processor;
     std::map<juce::String, std::set<float>> seen;
 
     for (int number = 1; number <= 200; ++number)
         for (const auto& [id, value] : drawVariation (11, number, {}))
         {
-            EXPECT_GE (value, ranges.at (id).first) << id;
-            EXPECT_LE (value, ranges.at (id).second) << id;
+            const auto& range = processor.apvts.getParameter (id)->getNormalisableRange();
+            EXPECT_GE (value, range.start) << id;
+            EXPECT_LE (value, range.end) << id;
             seen[id].insert (value);
         }
 
+    EXPECT_LT (*seen["length"].rbegin(), tuut::kEndlessFrom);
     EXPECT_EQ (seen["type"].size(), 4u);
     EXPECT_EQ (seen["mode"].size(), 2u);
     EXPECT_GT (seen["pressure"].size(), 150u);
