@@ -2,42 +2,12 @@
 
 #include <editor/DisplayConnection.h>
 
+#include <engine/ParameterTable.h>
+
 namespace
 {
     constexpr int designWidth = 980;
     constexpr int designHeight = 680;
-
-    struct KnobInfo
-    {
-        const char* parameterID;
-        const char* name;
-        const char* helpText;
-    };
-
-    const std::array<KnobInfo, 10> knobInfos {{
-        { "pressure", "Druck",      "Wie kräftig gepresst wird: Anblasen, Lautstärke und Helligkeit" },
-        { "length",   "Länge",      "Wie lange die Luft reicht. Ganz rechts: endlos, solange die Taste gehalten wird" },
-        { "flutter",  "Flattern",   "Knattern und Unregelmäßigkeit des Schließmuskels" },
-        { "wetness",  "Feuchte",    "Blasen und Spritzer" },
-        { "tension",  "Spannung",   "Locker und weich bis straff und quietschig" },
-        { "cheeks",   "Backen",     "Resonanzraum: von knackig bis üppig" },
-        { "sag",      "Absacker",   "Wie tief der Ton zum Schluss abfällt" },
-        { "release",  "Ausklang",   "Länge des Ausklangs beim Loslassen" },
-        { "cabin",    "Kabine",     "Hall einer gefliesten Toilettenkabine" },
-        { "gain",     "Lautstärke", "Ausgangspegel" },
-    }};
-
-    const std::array<const char*, 4> typeHelpTexts {
-        "Klar und tonal: der Klassiker zum Melodienspielen",
-        "Knatternd und rau: Brrrrt!",
-        "Leise, zischend, hinterhältig",
-        "Mit Blasen und Spritzern",
-    };
-
-    const std::array<const char*, 2> modeHelpTexts {
-        "Wie eine Orgel: klingt, solange die Taste gedrückt ist",
-        "Wie ein Tuutkissen: einmal draufdrücken, der Rest kommt von allein",
-    };
 
     const std::array<const char*, 2> modeDescriptions {
         "Halten: tönt, solange die Taste gedrückt ist – höchstens so lange wie die Länge",
@@ -85,56 +55,17 @@ TuutomatEditor::TuutomatEditor (TuutomatProcessor& p)
     websiteLink.setMouseClickGrabsKeyboardFocus (false);
     content.addAndMakeVisible (websiteLink);
 
-    typeLabel.setText ("TYP", juce::dontSendNotification);
-    typeLabel.setJustificationType (juce::Justification::centredRight);
-    content.addAndMakeVisible (typeLabel);
+    addChoiceRow (typeRow, "type", "TYP", [this] (float v) { showType (v); });
 
-    auto& typeParameter = *tuutomatProcessor.apvts.getParameter ("type");
-    const auto typeNames = typeParameter.getAllValueStrings();
-    typeAttachment = std::make_unique<juce::ParameterAttachment> (typeParameter, [this] (float v) { showType (v); }, nullptr);
+    for (size_t i = 0, knob = 0; i < tuut::kParameters.size(); ++i)
+        if (const auto& info = tuut::kParameters[i]; ! info.isChoice())
+            addKnob (knobs[knob++], info.id, text (info.name), text (info.help));
 
-    for (size_t i = 0; i < typeButtons.size(); ++i)
-    {
-        auto& button = typeButtons[i];
-        button.setButtonText (typeNames[(int) i]);
-        button.setTooltip (text (typeHelpTexts[i]));
-        button.setConnectedEdges (connectedEdges (i, typeButtons.size()));
-        button.onClick = [this, i] { typeAttachment->setValueAsCompleteGesture ((float) i); };
-        button.setMouseClickGrabsKeyboardFocus (false);
-        content.addAndMakeVisible (button);
-    }
-
-    typeAttachment->sendInitialUpdate();
-
-    for (size_t i = 0; i < knobs.size(); ++i)
-        addKnob (knobs[i], knobInfos[i].parameterID, text (knobInfos[i].name), text (knobInfos[i].helpText));
-
-    modeLabel.setText ("SPIEL", juce::dontSendNotification);
-    modeLabel.setJustificationType (juce::Justification::centredRight);
-    content.addAndMakeVisible (modeLabel);
+    addChoiceRow (modeRow, "mode", "SPIEL", [this] (float v) { showMode (v); });
 
     modeDescription.setColour (juce::Label::textColourId, juce::Colour (0xffa9bbd6));
     modeDescription.setJustificationType (juce::Justification::centredRight);
     content.addAndMakeVisible (modeDescription);
-
-    auto& modeParameter = *tuutomatProcessor.apvts.getParameter ("mode");
-    const auto modeNames = modeParameter.getAllValueStrings();
-    modeAttachment = std::make_unique<juce::ParameterAttachment> (modeParameter, [this] (float v) { showMode (v); }, nullptr);
-
-    for (size_t i = 0; i < modeButtons.size(); ++i)
-    {
-        auto& button = modeButtons[i];
-        button.setButtonText (modeNames[(int) i]);
-        button.setConnectedEdges (connectedEdges (i, modeButtons.size()));
-        button.onClick = [this, i] { modeAttachment->setValueAsCompleteGesture ((float) i); };
-        button.setMouseClickGrabsKeyboardFocus (false);
-        content.addAndMakeVisible (button);
-    }
-
-    for (size_t i = 0; i < modeButtons.size(); ++i)
-        modeButtons[i].setTooltip (text (modeHelpTexts[i]));
-
-    modeAttachment->sendInitialUpdate();
 
     keyboard.setAvailableRange (24, 96);
     keyboard.setOctaveForMiddleC (4);
@@ -303,26 +234,64 @@ void TuutomatEditor::addKnob (Knob& knob, const juce::String& parameterID, const
     knob.attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (tuutomatProcessor.apvts, parameterID, slider);
 }
 
+// A labelled row of one button per choice, which join into a segmented control; a click sets
+// the choice as one gesture
+void TuutomatEditor::addChoiceRow (ChoiceRow& row, const char* parameterID, const juce::String& label,
+                                   std::function<void (float)> show)
+{
+    row.label.setText (label, juce::dontSendNotification);
+    row.label.setJustificationType (juce::Justification::centredRight);
+    content.addAndMakeVisible (row.label);
+
+    auto& parameter = *tuutomatProcessor.apvts.getParameter (parameterID);
+    const auto names = parameter.getAllValueStrings();
+    const auto& info = tuut::parameterInfo (parameterID);
+    row.attachment = std::make_unique<juce::ParameterAttachment> (parameter, std::move (show), nullptr);
+
+    for (size_t i = 0; i < (size_t) names.size(); ++i)
+    {
+        auto& button = *row.buttons.add (std::make_unique<juce::TextButton>());
+        button.setButtonText (names[(int) i]);
+        button.setTooltip (text (info.choiceHelp[i]));
+        button.setConnectedEdges (connectedEdges (i, (size_t) names.size()));
+        button.onClick = [&row, i] { row.attachment->setValueAsCompleteGesture ((float) i); };
+        button.setMouseClickGrabsKeyboardFocus (false);
+        content.addAndMakeVisible (button);
+    }
+
+    row.attachment->sendInitialUpdate();
+}
+
+void TuutomatEditor::ChoiceRow::show (int selected)
+{
+    for (int i = 0; i < buttons.size(); ++i)
+        buttons[i]->setToggleState (i == selected, juce::dontSendNotification);
+}
+
 void TuutomatEditor::showType (float value)
 {
-    const auto selected = juce::roundToInt (value);
-
-    for (size_t j = 0; j < typeButtons.size(); ++j)
-        typeButtons[j].setToggleState ((int) j == selected, juce::dontSendNotification);
+    typeRow.show (juce::roundToInt (value));
 }
 
 void TuutomatEditor::showMode (float value)
 {
     const auto oneShot = juce::roundToInt (value) == 1;
 
-    modeButtons[0].setToggleState (! oneShot, juce::dontSendNotification);
-    modeButtons[1].setToggleState (oneShot, juce::dontSendNotification);
+    modeRow.show (oneShot ? 1 : 0);
     modeDescription.setText (text (modeDescriptions[oneShot ? 1 : 0]), juce::dontSendNotification);
 }
 
 // The canvas covers the editor, but for a strip less than a pixel high where the window's size
 // rounds the aspect ratio. Filling that strip lets the editor be opaque, so that the window
 // behind it paints nothing while the bench animates.
+void TuutomatEditor::ChoiceRow::setBounds (juce::Rectangle<int> area)
+{
+    label.setBounds (area.removeFromLeft (66).withTrimmedRight (6));
+
+    for (int i = 0; i < buttons.size(); ++i)
+        buttons[i]->setBounds (area.removeFromLeft (area.getWidth() / (buttons.size() - i)));
+}
+
 void TuutomatEditor::paint (juce::Graphics& g)
 {
     const auto canvasBottom = (float) designHeight * (float) getWidth() / (float) designWidth;
@@ -337,14 +306,8 @@ void TuutomatEditor::resized()
 
     websiteLink.setBounds (18, 8, 330, 92);
 
-    modeLabel.setBounds (512, 10, 60, 28);
-    modeButtons[0].setBounds (578, 10, 192, 28);
-    modeButtons[1].setBounds (770, 10, 192, 28);
-
-    typeLabel.setBounds (512, 42, 60, 28);
-
-    for (int i = 0; i < (int) typeButtons.size(); ++i)
-        typeButtons[(size_t) i].setBounds (578 + 96 * i, 42, 96, 28);
+    modeRow.setBounds ({ 512, 10, 450, 28 });
+    typeRow.setBounds ({ 512, 42, 450, 28 });
 
     modeDescription.setBounds (402, 78, 560, 20);
     const juce::Rectangle<int> benchBounds (16, 110, 948, 226);

@@ -10,6 +10,8 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <engine/ParameterTable.h>
+
 #include <array>
 #include <memory>
 
@@ -80,6 +82,18 @@ public:
     };
 
 private:
+    // A choice parameter's label and buttons
+    struct ChoiceRow
+    {
+        juce::Label label;
+        juce::OwnedArray<juce::TextButton> buttons;
+        std::unique_ptr<juce::ParameterAttachment> attachment;
+
+        void show (int selected);
+        void setBounds (juce::Rectangle<int> area);
+    };
+
+    void addChoiceRow (ChoiceRow&, const char* parameterID, const juce::String& label, std::function<void (float)> show);
     void addKnob (Knob&, const juce::String& parameterID, const juce::String& name, const juce::String& helpText);
     void showType (float value);
     void showMode (float value);
@@ -100,14 +114,10 @@ private:
     juce::Slider keyVelocity;
     juce::Label keyOctaveLabel;
     int keyOctave = 4; // the computer keys play from note 12 × keyOctave
-    juce::Label modeLabel;
-    std::array<juce::TextButton, 2> modeButtons;
-    std::unique_ptr<juce::ParameterAttachment> modeAttachment;
+    ChoiceRow modeRow;
     juce::Label modeDescription;
-    juce::Label typeLabel;
-    std::array<juce::TextButton, 4> typeButtons;
-    std::unique_ptr<juce::ParameterAttachment> typeAttachment;
-    std::array<Knob, 10> knobs;
+    ChoiceRow typeRow;
+    std::array<Knob, tuut::kNumKnobs> knobs;
 
     // Shows the help texts on hover. A child of the canvas, so it takes the look-and-feel's
     // colours and scales with the design; declared last, so it is destroyed first.
