@@ -14,11 +14,19 @@ namespace render
 // Only regular files are written: a link is followed to the file it names, as the kernel follows
 // it (in a sticky folder that everyone may write to, only the user's own links and the folder
 // owner's), a replaced file keeps its mode, and devices, FIFOs, sockets and folders are refused.
+//
+// On Windows the same holds in the system's own terms: Ctrl+C, Ctrl+Break and closing the console
+// remove the temporary files, a symbolic link is followed while any other reparse point at the
+// target is refused, devices are refused, and MoveFileExW puts the file in place. A replaced
+// file's attributes are not carried over.
 class OutputFile
 {
 public:
     // How many can be under way at once
     static constexpr int maxFilesAtOnce = 1024;
+
+    // Whether the system refuses the file's name or its path as too long
+    static bool isNameTooLong (const juce::File& file);
 
     explicit OutputFile (const juce::File& target);
     ~OutputFile();
@@ -53,6 +61,7 @@ public:
 private:
     class Stream;
 
+    bool writeAt (juce::int64 position, const void* data, size_t numBytes);
     juce::Result fail (const juce::String& reason) const;
     juce::Result failWithErrno() const;
     juce::Result refuseExisting() const;
@@ -60,7 +69,8 @@ private:
     juce::Result createTemporary();
     juce::Result writeToDisk();
     void keep();
-    juce::Result moveIntoPlace();
+    // Within one critical section with the move, keeps the provisional file given
+    juce::Result moveIntoPlace (OutputFile* provisionalToKeep = nullptr);
     void removeTemporary();
 
     const juce::File target;

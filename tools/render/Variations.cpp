@@ -5,11 +5,11 @@
 #include <processor/Variation.h>
 #include <tools/render/BatchRender.h>
 #include <tools/render/FilePattern.h>
+#include <tools/render/OutputFile.h>
 #include <tools/render/ParameterNames.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <set>
 
@@ -79,7 +79,7 @@ namespace
 
                 const auto quoted = file.getFullPathName().quoted ('\'');
 
-                if (file.getFileName().getNumBytesAsUTF8() > NAME_MAX || file.getFullPathName().getNumBytesAsUTF8() >= PATH_MAX)
+                if (OutputFile::isNameTooLong (file))
                     return juce::Result::fail ("cannot write " + quoted + ": " + juce::String (std::strerror (ENAMETOOLONG)));
 
                 if (! names.insert (file.getFullPathName()).second)

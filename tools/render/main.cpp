@@ -19,6 +19,11 @@
 #include <new>
 #include <system_error>
 
+#if JUCE_WINDOWS
+ #include <windows.h>
+ #include <shellapi.h>
+#endif
+
 namespace
 {
 juce::String quoted (const juce::File& file)
@@ -118,14 +123,27 @@ juce::String printable (const juce::String& text)
     return escaped;
 }
 
-// Arguments are UTF-8, whatever the locale
-juce::StringArray argumentsFrom (int argc, char* argv[])
+// Arguments are UTF-8, whatever the locale. Windows gives argv in its ANSI code page, which
+// lacks most characters, so there they come from the wide command line; and the console shows
+// what the renderer writes as UTF-8.
+juce::StringArray argumentsFrom ([[maybe_unused]] int argc, [[maybe_unused]] char* argv[])
 {
     juce::StringArray arguments;
+#if JUCE_WINDOWS
+    SetConsoleOutputCP (CP_UTF8);
+    int count = 0;
 
+    if (auto** wide = CommandLineToArgvW (GetCommandLineW(), &count))
+    {
+        for (int i = 1; i < count; ++i)
+            arguments.add (juce::String (wide[i]));
+
+        LocalFree (wide);
+    }
+#else
     for (int i = 1; i < argc; ++i)
         arguments.add (juce::String::fromUTF8 (argv[i]));
-
+#endif
     return arguments;
 }
 
