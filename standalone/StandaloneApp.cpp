@@ -63,6 +63,10 @@ namespace
             if (mainWindow != nullptr)
                 mainWindow->pluginHolder->savePluginState();
 
+            // Written now: Windows may end the process at a log-off before the message loop ends
+            if (settingsFile != nullptr)
+                settingsFile->saveIfNeeded();
+
             if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
                 juce::Timer::callAfterDelay (100, [] {
                     if (auto* app = juce::JUCEApplicationBase::getInstance())

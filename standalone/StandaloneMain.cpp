@@ -1,82 +1,34 @@
-#include "JackDevice.h"
+#include "Session.h"
 #include "WindowSize.h"
 
-// The X headers let this file ask the framework's window system whether it has a display
-#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
+#if JUCE_LINUX
+ #include "JackDevice.h"
+#endif
 
-// The framework's standalone application, started from here so that SIGINT and SIGTERM (a
-// desktop logout, a service manager stopping it) end it as the user's quit does, which saves
-// the plug-in's state. Left alone, the framework dies on SIGTERM and quits without saving on
-// SIGINT.
+// The framework's standalone application, started from here so that the system's requests to
+// end it save the plug-in's state as the user's quit does (Session.h).
 juce::JUCEApplicationBase* juce_CreateApplication();
-
-namespace
-{
-    int quitPipe[2] { -1, -1 };
-
-    // Runs inside the signal: write is async-signal-safe, and the message thread does the rest.
-    void requestQuit (int)
-    {
-        const char byte = 0;
-        [[maybe_unused]] const auto written = ::write (quitPipe[1], &byte, 1);
-    }
-
-    // Called once the framework has set up its message loop and its own SIGINT handler, which
-    // this replaces.
-    void quitOnSignals()
-    {
-        if (::pipe2 (quitPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-            return;
-
-        juce::LinuxEventLoop::registerFdCallback (quitPipe[0], [] (int fd)
-        {
-            char bytes[16];
-            while (::read (fd, bytes, sizeof (bytes)) > 0) {}
-
-            if (auto* app = juce::JUCEApplicationBase::getInstance())
-                app->systemRequestedQuit();
-        });
-
-        struct sigaction action {};
-        action.sa_handler = requestQuit;
-        sigemptyset (&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        sigaction (SIGINT, &action, nullptr);
-        sigaction (SIGTERM, &action, nullptr);
-    }
-
-    // Without an X server the framework's standalone window dereferences a null display.
-    bool hasDisplay()
-    {
-        if (juce::XWindowSystem::getInstance()->getDisplay() != nullptr)
-            return true;
-
-        const auto* name = std::getenv ("DISPLAY");
-        std::fprintf (stderr, "Tuutomat: cannot open the X display %s; the app needs a graphical session\n",
-                      name != nullptr && *name != 0 ? name : "(DISPLAY is not set)");
-        return false;
-    }
-}
 
 int main (int argc, char* argv[])
 {
     juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
 
-    if (! hasDisplay())
+    if (! tuut::canOpenWindows())
         return 1;
 
-    quitOnSignals();
+    tuut::quitOnSystemRequests();
 
     // These run from the message loop, after the application has made its window.
     juce::MessageManager::callAsync (rememberWindowSize);
+#if JUCE_WINDOWS
+    // The framework reads the wide command line itself, which keeps arguments beyond ANSI
+    juce::ignoreUnused (argc, argv);
+    return juce::JUCEApplicationBase::main();
+#else
     juce::MessageManager::callAsync (tuut::useOwnJackDevices);
     return juce::JUCEApplicationBase::main (argc, const_cast<const char**> (argv));
+#endif
 }
