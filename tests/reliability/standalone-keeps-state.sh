@@ -115,7 +115,16 @@ recorded()
     [ -n "$width" ] && [ "$width" -gt 980 ] || return 1
     [ "$(windowSize)" = "$(( width + ${decoration%x*} ))x$(( height + ${decoration#*x} ))" ]
 }
-within 120 recorded || fail "the window resized to 1300x940 is at $(windowSize), its editor recorded at" \
+# The framework reads the display's events only when its connection has news, so an event that
+# came in during one of its own requests waits in the queue until the next one comes. On a desktop
+# the pointer soon brings one; here the pointer moves over the window while the test waits.
+recordedWhileThePointerMoves()
+{
+    recorded && return 0
+    xdotool mousemove $(( X + 40 + RANDOM % 20 )) $(( Y + 60 ))
+    return 1
+}
+within 120 recordedWhileThePointerMoves || fail "the window resized to 1300x940 is at $(windowSize), its editor recorded at" \
     "$(savedValue editorWidth)x$(savedValue editorHeight) (window borders $decoration)"
 resized=$(windowSize)
 finish SIGTERM
