@@ -22,30 +22,43 @@ MainWindow::MainWindow (const juce::String& title, juce::Colour background, juce
 // fill makes the window fit itself around the editor. JUCE 8 on X keeps that fitted size to
 // itself while it handles the display's resize, so the window on the screen stays at the given
 // size and cuts the editor off; the fitted size goes to the display once the resize is over.
+// A size given since is left to its own resize: sending the fitted one would undo it before the
+// framework has seen it, and the window would keep its old size.
 void MainWindow::resized()
 {
     juce::StandaloneFilterWindow::resized();
-    juce::MessageManager::callAsync ([window = juce::Component::SafePointer<MainWindow> (this)]
+    juce::MessageManager::callAsync ([window = juce::Component::SafePointer<MainWindow> (this), handled = displayedSize()]
     {
         if (window != nullptr)
-            window->showFittedSize();
+            window->showFittedSize (handled);
     });
 }
 
-void MainWindow::showFittedSize()
+juce::Rectangle<int> MainWindow::displayedSize() const
+{
+#if JUCE_LINUX && JUCE_MAJOR_VERSION >= 8
+    if (auto* peer = getPeer())
+        if (auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating())
+            return windowSystem->getWindowBounds ((::Window) peer->getNativeHandle(), 0).withZeroOrigin();
+#endif
+    return {};
+}
+
+void MainWindow::showFittedSize (juce::Rectangle<int> handled)
 {
 #if JUCE_LINUX && JUCE_MAJOR_VERSION >= 8
     auto* peer = getPeer();
     auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
 
-    if (peer == nullptr || windowSystem == nullptr || isFullScreen())
+    if (peer == nullptr || windowSystem == nullptr || isFullScreen() || displayedSize() != handled)
         return;
 
-    const auto window = (::Window) peer->getNativeHandle();
     const auto fitted = juce::Desktop::getInstance().getDisplays().logicalToPhysical (peer->getBounds());
 
-    if (windowSystem->getWindowBounds (window, 0).withZeroOrigin() != fitted.withZeroOrigin())
-        windowSystem->setBounds (window, fitted, false);
+    if (handled != fitted.withZeroOrigin())
+        windowSystem->setBounds ((::Window) peer->getNativeHandle(), fitted, false);
+#else
+    juce::ignoreUnused (handled);
 #endif
 }
 

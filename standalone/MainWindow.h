@@ -26,7 +26,9 @@ public:
 
 private:
     void buttonClicked (juce::Button*) override;
-    void showFittedSize();
+    // The window's size as the display has it, in its pixels (JUCE 8 on X; empty elsewhere)
+    juce::Rectangle<int> displayedSize() const;
+    void showFittedSize (juce::Rectangle<int> handled);
 
     std::unique_ptr<juce::FileChooser> chooser;
 };
