@@ -336,8 +336,8 @@ TEST_P (HostedPlugin, RoundTripsItsStateIntoASecondInstance)
     first->getStateInformation (state);
     ASSERT_GT (state.getSize(), 0u);
 
+    // No block runs before the values are read: hosts read them right after a load
     second->setStateInformation (state.getData(), (int) state.getSize());
-    settle (*second);
 
     const auto ids = [this]
     {
