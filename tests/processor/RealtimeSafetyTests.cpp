@@ -1,5 +1,7 @@
 #include "ProcessorProbe.h"
 
+#include <processor/Lv2ParameterPorts.h>
+
 #include <gtest/gtest.h>
 
 #include <tests/reliability/AudioThreadGuard.h>
@@ -190,6 +192,30 @@ TEST_F (AllocationFreeAudio, DenseHostBlocksTakeTheKeyboardsNotesWithoutTheHeap)
 
         processor.keyboardState.noteOff (1, 90, 0.0f);
         EXPECT_EQ (processCountingHeapCalls (buffer, none), 0);
+    }
+}
+
+// An LV2 host's control ports change every parameter before each block, as automation does
+TEST_F (AllocationFreeAudio, HostPortChangesTouchNoHeap)
+{
+    Lv2ParameterPorts ports (processor, 7);
+    std::vector<float> values ((size_t) processor.getParameters().size(), 0.0f);
+
+    for (size_t i = 0; i < values.size(); ++i)
+        ports.connect (7 + (std::uint32_t) i, &values[i]);
+
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer none;
+
+    for (int block = 0; block < 200; ++block)
+    {
+        for (auto& value : values)
+            value = random.nextFloat() * 4.0f - 2.0f;
+
+        const HeapCallCounter counter;
+        ports.takeHostValues();
+        processor.processBlock (buffer, none);
+        EXPECT_EQ (counter.calls(), 0) << "block " << block;
     }
 }
 
