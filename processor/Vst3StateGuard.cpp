@@ -193,6 +193,10 @@ namespace
         explicit GuardedFactory (IPluginFactory* factory) : wrapped (factory)
         {
             wrapped->queryInterface (IPluginFactory3::iid, reinterpret_cast<void**> (&wrapped3));
+
+            for (int32 i = 0; i < wrapped->countClasses(); ++i)
+                if (PClassInfo info; wrapped->getClassInfo (i, &info) == kResultOk && std::strcmp (info.category, kVstAudioEffectClass) == 0)
+                    std::memcpy (componentClass, info.cid, sizeof (TUID));
         }
 
         ~GuardedFactory()
@@ -227,15 +231,19 @@ namespace
         // A component is handed out behind its guard, asked for what the host asked
         tresult PLUGIN_API createInstance (FIDString classId, FIDString askedFor, void** object) override
         {
-            const auto result = wrapped->createInstance (classId, askedFor, object);
-            auto* created = result == kResultOk && object != nullptr ? static_cast<FUnknown*> (*object) : nullptr;
+            if (classId == nullptr || askedFor == nullptr || object == nullptr || ! isInterface (classId, componentClass))
+                return wrapped->createInstance (classId, askedFor, object);
+
             Vst::IComponent* component = nullptr;
 
-            if (created == nullptr || created->queryInterface (Vst::IComponent::iid, reinterpret_cast<void**> (&component)) != kResultOk)
+            if (const auto result = wrapped->createInstance (classId, Vst::IComponent::iid, reinterpret_cast<void**> (&component));
+                result != kResultOk || component == nullptr)
+            {
+                *object = nullptr;
                 return result;
+            }
 
             auto* guarded = new GuardedComponent (component);
-            created->release();
             const auto asked = guarded->queryInterface (askedFor, object);
             guarded->release();
             return asked;
@@ -244,6 +252,7 @@ namespace
     private:
         IPluginFactory* wrapped;
         IPluginFactory3* wrapped3 = nullptr;
+        TUID componentClass {};
     };
 }
 
