@@ -25,10 +25,12 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
 
-# Programs built for Windows run under Wine where the build or the tests need them
+# Programs built for Windows run under Wine where the build or the tests need them, with Wine's
+# settings in the build folder's own wine/, never in the user's ~/.wine
 find_program(TUUTOMAT_WINE NAMES wine wine64)
 if(TUUTOMAT_WINE)
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${TUUTOMAT_WINE})
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env WINEPREFIX=${CMAKE_BINARY_DIR}/wine WINEDEBUG=-all
+        ${TUUTOMAT_WINE})
 endif()
 
 set(CMAKE_TRY_COMPILE_PLATFORM_VARIABLES TUUTOMAT_WINDOWS_PREFIX)

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Rewrites the sound's recorded hashes when the sound changes on purpose: the output bits of every
 # rate, block size and layout (tests/processor/OutputBitsTests.cpp), the chords through each
-# factory sound, and the plain voice's reference hashes and samples (tests/engine/VoiceTests.cpp).
+# factory sound, the plain voice's reference hashes and samples (tests/engine/VoiceTests.cpp), and
+# the renderer's files of chords through each factory sound (tests/render/recorded-renders.txt).
 # Builds the Release tree, renders, writes what it got into the sources, and runs those tests
 # again. Commit the result with a message that says what changed in the sound and why.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/build.sh --target tuutomat-processor-tests tuut-engine-tests
+scripts/build.sh --target tuutomat-processor-tests tuut-engine-tests tuutomat-render
 record=$(mktemp)
 trap 'rm -f "$record"' EXIT
 
@@ -53,4 +54,6 @@ RECORD=$record perl -0pi -e '
 cmake --build build --target tuutomat-processor-tests tuut-engine-tests
 build/tests/processor/tuutomat-processor-tests --gtest_filter='*OutputBits*' --gtest_brief=1
 build/tests/engine/tuut-engine-tests --gtest_filter=Voice.MatchesTheReferenceRendering --gtest_brief=1
-git diff --stat -- tests/processor/OutputBitsTests.cpp tests/engine/VoiceTests.cpp
+cmake -DRENDER="$PWD/build/tools/render/tuutomat-render" -DSOURCE="$PWD/tests/render" -DWORK="$PWD/build" -DRECORD=1 \
+    -P tests/render/RecordedRenders.cmake
+git diff --stat -- tests/processor/OutputBitsTests.cpp tests/engine/VoiceTests.cpp tests/render/recorded-renders.txt

@@ -6,7 +6,9 @@
 
 #include <engine/Maths.h>
 
-#include <gnu/libc-version.h>
+#if __has_include(<gnu/libc-version.h>)
+ #include <gnu/libc-version.h>
+#endif
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -156,11 +158,21 @@ private:
 
 constexpr unsigned int flushToZeroAndDenormalsAreZero = 0x8040;
 
+// The version of glibc, where the C library is glibc
+std::string glibcVersion()
+{
+#if __has_include(<gnu/libc-version.h>)
+    return gnu_get_libc_version();
+#else
+    return "none (another C library)";
+#endif
+}
+
 // The library the maths were frozen from, whose results they must match, where it chooses its
 // builds as they do: TUUTOMAT_CPU switches theirs alone.
 #define SKIP_UNLESS_THE_FROZEN_LIBRARY()                                                                            \
-    if (std::string (gnu_get_libc_version()) != "2.36")                                                             \
-        GTEST_SKIP() << "the C library is glibc " << gnu_get_libc_version() << ", not 2.36, whose results the maths keep"; \
+    if (glibcVersion() != "2.36")                                                                                   \
+        GTEST_SKIP() << "the C library is glibc " << glibcVersion() << ", not 2.36, whose results the maths keep";  \
     if (std::getenv ("TUUTOMAT_CPU") != nullptr)                                                                    \
     GTEST_SKIP() << "TUUTOMAT_CPU chooses builds for the maths that the C library does not follow"
 
