@@ -5,12 +5,19 @@
 # Debian has these libraries for Linux only: libpng, libjpeg-turbo, libogg, libvorbis, FLAC and
 # libebur128 are built for Windows from Debian's own source packages (zlib is Debian's
 # libz-mingw-w64-dev). Wine runs the Windows programs of the build and the tests.
-# Usage: scripts/build-windows.sh [BUILD_DIR] [ARGUMENT...]   (the arguments go to `cmake --build`)
+# Usage: scripts/build-windows.sh [app|all|libraries] [BUILD_DIR] [ARGUMENT...]   (the arguments go to `cmake --build`)
+#   app        the instrument alone
+#   all        and the tests that run under Wine, with GoogleTest built from Debian's source (the default)
+#   libraries  the packages and the libraries of `all` alone: all that needs the network
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source=$PWD
+what=all
+case "${1:-}" in app|all|libraries) what=$1; shift ;; esac
 build=$PWD/build-windows
 if [ $# -gt 0 ] && [[ $1 != -* ]]; then build=$(realpath -m "$1"); shift; fi
+tests=OFF
+[ "$what" = app ] || tests=ON
 jobs=${TUUTOMAT_JOBS:-$(nproc)}
 toolchain=$source/cmake/MinGW64.cmake
 prefix=$build/libraries
@@ -51,10 +58,12 @@ cross_build() # FOLDER-GLOB CMAKE-ARGUMENT...
         || { tail -n 30 "$folder/build.log"; return 1; }
 }
 
-if [ ! -f "$prefix/done" ]; then
+libraries=(libpng1.6 libjpeg-turbo libogg libvorbis flac libebur128)
+[ $tests = OFF ] || libraries+=(googletest)
+if [ "$(cat "$prefix/done" 2> /dev/null)" != "${libraries[*]}" ]; then
     rm -rf "$build/sources" "$prefix"
     mkdir -p "$build/sources"
-    fetch_sources libpng1.6 libjpeg-turbo libogg libvorbis flac libebur128
+    fetch_sources "${libraries[@]}"
     cross_build 'libpng1.6-*' -DPNG_SHARED=OFF -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF
     cross_build 'libjpeg-turbo-*' -DENABLE_SHARED=OFF -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF
     # JUCE's loader reads the library's internal header, which Debian's package installs too, and
@@ -67,12 +76,16 @@ if [ ! -f "$prefix/done" ]; then
     cross_build 'flac-*' -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF \
         -DBUILD_DOCS=OFF -DINSTALL_MANPAGES=OFF -DWITH_OGG=ON -DBUILD_CXXLIBS=OFF -DWITH_STACK_PROTECTOR=OFF -DWITH_FORTIFY_SOURCE=OFF
     cross_build 'libebur128-*' -DBUILD_STATIC_LIBS=ON -DENABLE_INTERNAL_QUEUE_H=ON
-    touch "$prefix/done"
+    [ $tests = OFF ] || cross_build 'googletest-*' -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
+    echo "${libraries[*]}" > "$prefix/done"
 fi
+[ "$what" != libraries ] || exit 0
 
-if [ ! -f "$build/CMakeCache.txt" ]; then
+# The benchmarks are Linux's
+if [ ! -f "$build/CMakeCache.txt" ] || ! grep -q "^TUUTOMAT_BUILD_TESTS:BOOL=$tests\$" "$build/CMakeCache.txt"; then
     cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DTUUTOMAT_WINDOWS_PREFIX="$prefix"
+        -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DTUUTOMAT_WINDOWS_PREFIX="$prefix" \
+        -DTUUTOMAT_BUILD_TESTS=$tests -DTUUTOMAT_BUILD_BENCHMARKS=OFF
 fi
 cmake --build "$build" -j "$jobs" "$@"
 # The zip, Tuutomat-VERSION-windows-x64.zip in the build folder

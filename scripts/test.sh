@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the Release tree, then the ASan and the TSan tree. Runs
 # every tree even when one fails, then names each failure; exits non-zero if there was any.
-# Usage: scripts/test.sh [release|asan|tsan]...   (no argument: all three)
+# Usage: scripts/test.sh [release|asan|tsan|windows]...   (no argument: the first three)
+#   windows  the Windows cross-build (scripts/build-windows.sh) and its tests under Wine
 # Without a locale, as on a fresh machine: a test that needs one sets its own.
 # TUUTOMAT_FRESH_MACHINE=1 adds scripts/fresh-machine-test.sh (root, network, a few minutes).
 set -uo pipefail
@@ -27,7 +28,9 @@ for tree in "$@"; do
                      && step "Release tests" ctest --test-dir build --output-on-failure -j "$jobs" ;;
         asan) step "ASan tree" scripts/sanitize.sh asan ;;
         tsan) step "TSan tree" scripts/sanitize.sh tsan ;;
-        *) echo "usage: scripts/test.sh [release|asan|tsan]..." >&2; exit 2 ;;
+        windows) step "Windows build" scripts/build-windows.sh -j "$jobs" \
+                     && step "Windows tests under Wine" ctest --test-dir build-windows --output-on-failure -j "$jobs" ;;
+        *) echo "usage: scripts/test.sh [release|asan|tsan|windows]..." >&2; exit 2 ;;
     esac
 done
 [ "${TUUTOMAT_FRESH_MACHINE:-0}" != 1 ] || step "Fresh machine" scripts/fresh-machine-test.sh
