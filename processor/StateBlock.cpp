@@ -1,6 +1,8 @@
 #include <processor/PlainXml.h>
 #include <processor/StateBlock.h>
 
+#include <engine/ParameterTable.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -13,6 +15,37 @@ namespace
 
     // The framework's base-64 alphabet: '+' to 'z', which its decoder reads through a table
     bool isBase64Character (char c) { return c == '.' || c == '+' || isDigit (c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+    void removeText (juce::XmlElement& element)
+    {
+        element.deleteAllTextElements();
+
+        for (auto* child : element.getChildIterator())
+            removeText (*child);
+    }
+
+    // The size prefix of the text form is digits alone, and names no block beyond the limit
+    bool hasUsableSizePrefix (const char* text, const char* dot, const char* end)
+    {
+        constexpr std::size_t maxDigits = 9; // well below what the framework's int holds
+
+        return dot != text && dot != end && (std::size_t) (dot - text) <= maxDigits && std::all_of (text, dot, isDigit)
+            && std::stoul (std::string (text, dot)) <= tuut::kMaxStateBlockSize;
+    }
+}
+
+void tuut::encodeStateBlock (const juce::XmlElement& state, juce::MemoryBlock& block)
+{
+    {
+        juce::MemoryOutputStream out (block, false);
+        out.writeInt ((int) stateMagic);
+        out.writeInt (0);
+        state.writeTo (out, juce::XmlElement::TextFormat().singleLine());
+        out.writeByte (0);
+    }
+
+    const auto textLength = juce::ByteOrder::swapIfBigEndian ((juce::uint32) block.getSize() - 9);
+    block.copyFrom (&textLength, 4, sizeof (textLength));
 }
 
 std::unique_ptr<juce::XmlElement> tuut::decodeStateBlock (const void* data, std::size_t size)
@@ -34,7 +67,7 @@ std::unique_ptr<juce::XmlElement> tuut::decodeStateBlock (const void* data, std:
 
     auto xml = juce::parseXML (juce::String::fromUTF8 (text, static_cast<int> (textSize)));
 
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("TUUTOMAT"))
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateFormat::rootTag))
         return {};
 
     return xml;
@@ -51,30 +84,55 @@ bool tuut::readStateFile (const juce::File& file, juce::MemoryBlock& block)
     return stream.getStatus().wasOk();
 }
 
-bool tuut::isUsableStateText (const char* text, std::size_t size)
+juce::MemoryBlock tuut::decodeStateText (const char* text, std::size_t size)
 {
     if (text == nullptr)
-        return false;
+        return {};
 
     const auto length = strnlen (text, size);
     const auto* end = text + length;
     const auto* dot = std::find (text, end, '.');
-    constexpr std::size_t maxDigits = 9; // well below what the framework's int holds
 
-    if (dot == text || dot == end || (std::size_t) (dot - text) > maxDigits || ! std::all_of (text, dot, isDigit)
-        || std::stoul (std::string (text, dot)) > kMaxStateBlockSize || ! std::all_of (dot + 1, end, isBase64Character))
-        return false;
+    if (! hasUsableSizePrefix (text, dot, end) || ! std::all_of (dot + 1, end, isBase64Character))
+        return {};
 
     juce::MemoryBlock block;
-    return block.fromBase64Encoding (juce::String (text, length)) && decodeStateBlock (block.getData(), block.getSize()) != nullptr;
+
+    if (! block.fromBase64Encoding (juce::String (text, length)) || decodeStateBlock (block.getData(), block.getSize()) == nullptr)
+        return {};
+
+    return block;
+}
+
+bool tuut::isUsableStateText (const char* text, std::size_t size)
+{
+    return ! decodeStateText (text, size).isEmpty();
+}
+
+std::unique_ptr<juce::XmlElement> tuut::decodeLoadableState (const void* data, std::size_t size)
+{
+    auto xml = decodeStateBlock (data, size);
+
+    if (xml == nullptr)
+        return nullptr;
+
+    // Before measuring: the processor never saves such text
+    removeText (*xml);
+    juce::StringArray ids;
+
+    for (const auto& parameter : kParameters)
+        ids.add (parameter.id);
+
+    return savesWithinTheLimit (*xml, ids) ? std::move (xml) : nullptr;
 }
 
 bool tuut::savesWithinTheLimit (const juce::XmlElement& state, const juce::StringArray& parameterIds)
 {
     // A double's longest text as the value tree writes it, as in "-1.2345678901234567e-308"
     constexpr std::size_t longestNumber = 24;
-    const std::size_t valueAttribute = std::strlen (" value=\"\"") + longestNumber;
-    const std::size_t parameterChild = std::strlen ("<PARAM id=\"\"/>") + valueAttribute;
+    const auto valueText = (std::size_t) (juce::String (" ") + stateFormat::valueAttribute + "=\"\"").length() + longestNumber;
+    const auto parameterChild = (std::size_t) (juce::String ("<") + stateFormat::parameterTag + " " + stateFormat::idAttribute + "=\"\"/>").length()
+                              + valueText;
 
     juce::MemoryOutputStream text;
     state.writeTo (text, juce::XmlElement::TextFormat().singleLine());
@@ -82,14 +140,14 @@ bool tuut::savesWithinTheLimit (const juce::XmlElement& state, const juce::Strin
 
     for (const auto& id : parameterIds)
     {
-        const auto* child = state.getChildByAttribute ("id", id);
+        const auto* child = state.getChildByAttribute (stateFormat::idAttribute, id);
 
         if (child == nullptr)
             size += parameterChild + (std::size_t) id.getNumBytesAsUTF8();
-        else if (! child->hasAttribute ("value"))
-            size += valueAttribute;
+        else if (! child->hasAttribute (stateFormat::valueAttribute))
+            size += valueText;
         else
-            size += longestNumber - std::min (longestNumber, (std::size_t) child->getStringAttribute ("value").getNumBytesAsUTF8());
+            size += longestNumber - std::min (longestNumber, (std::size_t) child->getStringAttribute (stateFormat::valueAttribute).getNumBytesAsUTF8());
     }
 
     return size <= kMaxStateBlockSize;

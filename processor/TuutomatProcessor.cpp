@@ -4,6 +4,7 @@
 #include <processor/FactoryBank.h>
 #include <processor/FartSynthVoice.h>
 #include <processor/FixedText.h>
+#include <processor/StateBlock.h>
 #include <processor/TextEntryParameters.h>
 
 #include <editor/DisplayConnection.h>
@@ -153,7 +154,7 @@ float gainOfDecibels (float decibels)
 
 TuutomatProcessor::TuutomatProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      apvts (*this, nullptr, "TUUTOMAT", createLayout())
+      apvts (*this, nullptr, tuut::stateFormat::rootTag, createLayout())
 {
     for (size_t i = 0; i < tuut::kParameters.size(); ++i)
         rawValues[i] = apvts.getRawParameterValue (tuut::kParameters[i].id);
@@ -172,8 +173,8 @@ TuutomatProcessor::TuutomatProcessor()
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
         {
             ranged->sendValueChangedMessageToListeners (ranged->getValue());
-            apvts.state.getChildWithProperty ("id", ranged->paramID)
-                .setProperty ("value", ranged->convertFrom0to1 (ranged->getValue()), nullptr);
+            apvts.state.getChildWithProperty (tuut::stateFormat::idAttribute, ranged->paramID)
+                .setProperty (tuut::stateFormat::valueAttribute, ranged->convertFrom0to1 (ranged->getValue()), nullptr);
         }
 
     if (isPlugin())

@@ -88,7 +88,6 @@ private:
     void applyReverb (juce::AudioBuffer<float>& buffer);
     void announceParametersToLv2Host();
     const juce::MidiBuffer& withKeyboardEvents (const juce::MidiBuffer& hostMidi, int numSamples);
-    std::unique_ptr<juce::XmlElement> loadableState (const void* data, std::size_t size) const;
     void markLoadedSound();
 
     FartSynthesiser synth;

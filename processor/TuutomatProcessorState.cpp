@@ -8,18 +8,9 @@
 
 namespace
 {
-    const juce::Identifier idKey { "id" };
-    const juce::Identifier valueKey { "value" };
-    const juce::Identifier parameterTag { "PARAM" };
-
-    // Text between the elements means nothing in the state, and a value tree cannot hold it.
-    void removeText (juce::XmlElement& element)
-    {
-        element.deleteAllTextElements();
-
-        for (auto* child : element.getChildIterator())
-            removeText (*child);
-    }
+    const juce::Identifier idKey { tuut::stateFormat::idAttribute };
+    const juce::Identifier valueKey { tuut::stateFormat::valueAttribute };
+    const juce::Identifier parameterTag { tuut::stateFormat::parameterTag };
 
     // NaN passes every clamp untouched: such a value loads the parameter's default instead, and
     // an infinite one the nearer end of the range.
@@ -66,36 +57,17 @@ namespace
 void TuutomatProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     if (const auto xml = apvts.copyState().createXml())
-        copyXmlToBinary (*xml, destData);
-}
-
-std::unique_ptr<juce::XmlElement> TuutomatProcessor::loadableState (const void* data, std::size_t size) const
-{
-    auto xml = tuut::decodeStateBlock (data, size);
-
-    if (xml == nullptr)
-        return nullptr;
-
-    // Before measuring: the framework writes text between elements unsafely in one line, and
-    // the processor never saves such text anyway
-    removeText (*xml);
-    juce::StringArray ids;
-
-    for (auto* parameter : getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-            ids.add (ranged->paramID);
-
-    return tuut::savesWithinTheLimit (*xml, ids) ? std::move (xml) : nullptr;
+        tuut::encodeStateBlock (*xml, destData);
 }
 
 bool TuutomatProcessor::canLoadState (const void* data, std::size_t size) const
 {
-    return loadableState (data, size) != nullptr;
+    return tuut::decodeLoadableState (data, size) != nullptr;
 }
 
 void TuutomatProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = loadableState (data, static_cast<std::size_t> (juce::jmax (0, sizeInBytes)));
+    const auto xml = tuut::decodeLoadableState (data, static_cast<std::size_t> (juce::jmax (0, sizeInBytes)));
 
     if (xml == nullptr)
         return;

@@ -2,7 +2,6 @@
 
 #include <processor/PlainXml.h>
 #include <processor/StateBlock.h>
-#include <processor/TuutomatProcessor.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -15,9 +14,8 @@ namespace
     // The processor takes the state, which the framework decodes only after its text is checked
     bool isUsableState (const juce::String& text)
     {
-        juce::MemoryBlock block;
-        return tuut::isUsableStateText (text.toRawUTF8(), text.getNumBytesAsUTF8()) && block.fromBase64Encoding (text)
-               && TuutomatProcessor().canLoadState (block.getData(), block.getSize());
+        const auto block = tuut::decodeStateText (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        return tuut::decodeLoadableState (block.getData(), block.getSize()) != nullptr;
     }
 
     bool isPlainXml (const juce::String& text)
