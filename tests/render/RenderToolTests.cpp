@@ -322,6 +322,16 @@ TEST_F (RenderTool, ABatchReadsItsStateFileOnce)
         EXPECT_TRUE (file (name).existsAsFile()) << name;
 }
 
+// "Einmalig" plays a note held for no time to its length, in a batch as well
+TEST_F (RenderTool, ABatchOfNotesHeldForNoTimeSoundsEinmalig)
+{
+    const auto result = run ({ "--note", "C3", "--hold", "0", "--set", "mode=Einmalig", "--vary", "2", "--quiet", "--out", path ("take-%d.wav") });
+    EXPECT_EQ (result.exitCode, 0) << result.err;
+
+    for (const auto* name : { "take-1.wav", "take-2.wav" })
+        EXPECT_GT (read (file (name)).peak (0.0, 1.0), 0.01f) << name;
+}
+
 TEST_F (RenderTool, KeepsAnExistingFileUnlessForced)
 {
     const auto out = file ("kept.wav");
@@ -404,6 +414,9 @@ TEST_F (RenderTool, BadInputGetsOneLineAndAFailure)
         { { "--note", "C3", "--hold", "0", "--set", "mode=Einmalig", "--tail", "0", "--out", out },
           "nothing to render: the note is held for no time, and --tail is 0" },
         { { "--midi", song, "--out", out + "/" }, "ends in '/', as a folder does" },
+        { { "--note", "C3", "--hold", "0", "--vary", "3", "--out", path ("pups-%d.wav") }, "plays nothing in \"Halten\" mode" },
+        { { "--note", "C3", "--hold", "0", "--vary", "3", "--set", "mode=Halten", "--out", path ("pups-%d.wav") }, "--set mode=Einmalig" },
+        { { "--note", "C3", "--hold", "0", "--all-presets", "--out", path ("pups-%s.wav") }, "plays nothing in \"Halten\" mode" },
         { { "--midi", song, "--note", "C3", "--out", out }, "exclude each other" },
         { { "--midi", song, "--velocity", "90", "--out", out }, "go with --note" },
         { { "--note", "C3", "--preset", "Furz", "--out", out }, "unknown preset 'Furz'; the presets are Quietscher" },

@@ -56,6 +56,31 @@ namespace
         return oneNoteScore (*options.note, options.velocity.value_or (100), options.holdSeconds.value_or (length));
     }
 
+    // A note that lasts while its key is held ends as it starts when held for no time
+    juce::Result silentHold()
+    {
+        return juce::Result::fail ("--hold 0 releases the note as it starts, which plays nothing in \"Halten\" mode: "
+                                   "hold it longer, or play it \"Einmalig\" (--set mode=Einmalig)");
+    }
+
+    // A batch draws "Halten" for some of its variations, and some presets bring it: with --hold 0
+    // a batch needs --set mode=Einmalig
+    juce::Result checkHold (const RenderOptions& options, const SetUp& setUp)
+    {
+        if (! options.note.has_value() || options.holdSeconds != 0.0)
+            return juce::Result::ok();
+
+        TuutomatProcessor commandLine;
+
+        if (const auto result = setUp (commandLine); result.failed())
+            return result;
+
+        if (pinnedIds (options, commandLine).contains ("mode") && commandLine.apvts.getRawParameterValue ("mode")->load() >= 0.5f)
+            return juce::Result::ok();
+
+        return silentHold();
+    }
+
     struct Target
     {
         juce::File sound, state; // state: none without state files
@@ -136,16 +161,14 @@ juce::Result scoreFor (const TuutomatProcessor& processor, const RenderOptions& 
 
     score = noteScoreFor (processor, options);
 
-    // A note that lasts while its key is held ends as it starts
-    if (score.endSeconds == 0.0 && processor.apvts.getRawParameterValue ("mode")->load() < 0.5f)
-        return juce::Result::fail ("--hold 0 releases the note as it starts, which plays nothing in \"Halten\" mode: "
-                                   "hold it longer, or play it \"Einmalig\" (--set mode=Einmalig)");
-
-    return juce::Result::ok();
+    return score.endSeconds == 0.0 && processor.apvts.getRawParameterValue ("mode")->load() < 0.5f ? silentHold() : juce::Result::ok();
 }
 
 juce::Result renderVariations (const RenderOptions& options, const juce::Array<juce::File>& inputs, const SetUp& setUp)
 {
+    if (const auto result = checkHold (options, setUp); result.failed())
+        return result;
+
     FilePattern pattern;
 
     if (const auto result = FilePattern::parse (options.outFile.getFileName(), pattern); result.failed())
@@ -177,6 +200,9 @@ juce::Result renderVariations (const RenderOptions& options, const juce::Array<j
 
 juce::Result renderAllPresets (const RenderOptions& options, const juce::Array<juce::File>& inputs, const SetUp& setUp)
 {
+    if (const auto result = checkHold (options, setUp); result.failed())
+        return result;
+
     FilePattern pattern;
 
     if (const auto result = FilePattern::parse (options.outFile.getFileName(), pattern, FilePattern::Field::name); result.failed())
