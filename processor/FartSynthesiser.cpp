@@ -15,6 +15,11 @@ void FartSynthesiser::renderVoices (juce::AudioBuffer<float>& buffer, int startS
 
     for (auto* voice : voices)
     {
+        // A voice that plays no note renders nothing, the framework's voices as these: the many
+        // idle voices are passed by without the cost of finding their type
+        if (! voice->isVoiceActive())
+            continue;
+
         if (auto* fartVoice = dynamic_cast<FartSynthVoice*> (voice))
         {
             if (fartVoice->voiceToRender() != nullptr)

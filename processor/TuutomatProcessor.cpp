@@ -150,6 +150,15 @@ float gainOfDecibels (float decibels)
     return tuut::maths::pow (10.0f, decibels * 0.05f);
 }
 
+// A block of exact zeros that no one wrote into leaves the gain and the clipper as it went in
+// while the gain holds still at a finite value not below zero: +0 times it is +0, which tanh and
+// the limits keep, and the ramp gives that value without moving.
+bool keepsSilence (const juce::AudioBuffer<float>& buffer, const juce::SmoothedValue<float>& gain)
+{
+    return buffer.hasBeenCleared() && ! gain.isSmoothing() && gain.getTargetValue() >= 0.0f
+        && gain.getTargetValue() <= std::numeric_limits<float>::max();
+}
+
 } // namespace
 
 TuutomatProcessor::TuutomatProcessor()
@@ -341,6 +350,11 @@ void TuutomatProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
 
     applyReverb (buffer);
 
+    midiMessages.clear();
+
+    if (keepsSilence (buffer, outputGain))
+        return;
+
     // tanh is the only limiter: no sample reaches ±1
     auto* const* channels = buffer.getArrayOfWritePointers();
     std::array<float, 256> gains;
@@ -355,8 +369,6 @@ void TuutomatProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
         for (int channel = 0; channel < numChannels; ++channel)
             tuut::softClip (channels[channel] + start, gains.data(), count);
     }
-
-    midiMessages.clear();
 }
 
 // juce::Reverb's denormal guard (add and subtract 0.1) leaves its tail circling at about -120 dB

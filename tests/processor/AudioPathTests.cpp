@@ -404,6 +404,26 @@ TEST (AudioPath, GainRampsLinearlyOverTwentyMillisecondsAndJumpsAtPrepare)
     expectChannel (rig.render (1024), 0, samplesOf (reference, 1024), centre, 0.2511886f);
 }
 
+TEST (AudioPath, TheGainRampsOnThroughSilence)
+{
+    // Silent blocks at a steady gain pass the ramp by; one that moves must still move it
+    Rig rig;
+    setParameter (rig.processor, "gain", -24.0f);
+    const auto silence = rig.render (480);
+    EXPECT_EQ (silence.getMagnitude (0, 0, 480), 0.0f);
+
+    auto reference = startedVoice (noteOn (60));
+    const auto played = rig.render (960, midiOf ({ { noteOn (60), 0 } }));
+    const auto voice = samplesOf (reference, 960);
+    const auto target = 0.0630957f;
+
+    for (int i = 0; i < 960; ++i)
+    {
+        const auto gain = i < 480 ? 1.0f + (target - 1.0f) * static_cast<float> (480 + i + 1) / 960.0f : target;
+        ASSERT_NEAR (played.getSample (0, i), std::tanh (dryGain * voice[(size_t) i] * centre * gain), 1.0e-4f) << i;
+    }
+}
+
 TEST (AudioPath, TheClipperKeepsEverySampleBelowFullScale)
 {
     // 32 loud voices at +6 dB drive tanhf far beyond the point where it rounds to exactly 1
