@@ -7,9 +7,6 @@
 #include <processor/StateBlock.h>
 #include <processor/TextEntryParameters.h>
 
-#include <editor/DisplayConnection.h>
-#include <editor/TuutomatEditor.h>
-
 #include <engine/Maths.h>
 #include <engine/SoftClip.h>
 
@@ -185,9 +182,6 @@ TuutomatProcessor::TuutomatProcessor()
             apvts.state.getChildWithProperty (tuut::stateFormat::idAttribute, ranged->paramID)
                 .setProperty (tuut::stateFormat::valueAttribute, ranged->convertFrom0to1 (ranged->getValue()), nullptr);
         }
-
-    if (isPlugin())
-        tuut::display::closeWhileUnused();
 
     markPreset (bank::programNames()[0]);
 }
@@ -425,14 +419,15 @@ bool TuutomatProcessor::isPlugin() const noexcept
     return wrapperType == wrapperType_LV2 || wrapperType == wrapperType_VST3;
 }
 
+// The editor belongs to the plug-in (TuutomatPlugin)
 juce::AudioProcessorEditor* TuutomatProcessor::createEditor()
 {
-    return new TuutomatEditor (*this);
+    return nullptr;
 }
 
 bool TuutomatProcessor::hasEditor() const
 {
-    return true;
+    return false;
 }
 
 int TuutomatProcessor::getNumPrograms()
@@ -480,7 +475,7 @@ TuutomatProcessor* TuutomatProcessor::takeNewestOnThisThread() noexcept
     return std::exchange (newestOnThisThread, nullptr);
 }
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+TuutomatProcessor* TuutomatProcessor::recordNewestOnThisThread (TuutomatProcessor* processor) noexcept
 {
-    return newestOnThisThread = new TuutomatProcessor();
+    return newestOnThisThread = processor;
 }

@@ -57,6 +57,9 @@ public:
     // finds an instance's processor so, as the wrapper keeps it to itself
     static TuutomatProcessor* takeNewestOnThisThread() noexcept;
 
+    // Records a processor the plug-in wrapper is given, for takeNewestOnThisThread, and returns it
+    static TuutomatProcessor* recordNewestOnThisThread (TuutomatProcessor* processor) noexcept;
+
     juce::AudioProcessorValueTreeState apvts;
     juce::MidiKeyboardState keyboardState;
 

@@ -1,4 +1,5 @@
 #include <editor/TuutomatEditor.h>
+#include <plugin/TuutomatPlugin.h>
 #include <processor/TuutomatProcessor.h>
 
 #include "../MessageQueue.h"
@@ -48,7 +49,7 @@ TEST (KeysUnderX, ComputerKeysPlayAfterClicksAndDrags)
 {
     XSetErrorHandler (ignoreBadAtoms);
 
-    TuutomatProcessor processor;
+    TuutomatPlugin processor;
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
     editor->setTopLeftPosition (40, 40);
     editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);

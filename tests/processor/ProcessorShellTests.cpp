@@ -1,5 +1,6 @@
 #include "ProcessorProbe.h"
 
+#include <plugin/TuutomatPlugin.h>
 #include <processor/FactoryBank.h>
 
 #include <gtest/gtest.h>
@@ -15,7 +16,6 @@ TEST (ProcessorShell, FixedAnswers)
     EXPECT_TRUE (processor.acceptsMidi());
     EXPECT_FALSE (processor.producesMidi());
     EXPECT_FALSE (processor.isMidiEffect());
-    EXPECT_TRUE (processor.hasEditor());
 }
 
 // The programs are "Standard" and the factory sounds; choosing one sets its values
@@ -123,12 +123,18 @@ TEST (ProcessorShell, ThirtyTwoVoicesOneSoundStealingOn)
     EXPECT_FALSE (synth.getVoice (0)->canPlaySound (nullptr));
 }
 
-TEST (ProcessorShell, CreatesAnEditor)
+// The renderer's processor has no editor; the plug-in's has one for itself
+TEST (ProcessorShell, OnlyThePluginCreatesAnEditor)
 {
     TuutomatProcessor processor;
-    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    EXPECT_FALSE (processor.hasEditor());
+    EXPECT_EQ (processor.createEditorIfNeeded(), nullptr);
+
+    TuutomatPlugin plugin;
+    EXPECT_TRUE (plugin.hasEditor());
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditor());
     ASSERT_NE (editor, nullptr);
-    EXPECT_EQ (&editor->processor, &processor);
+    EXPECT_EQ (&editor->processor, &plugin);
 }
 
 } // namespace

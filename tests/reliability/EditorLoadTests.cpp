@@ -1,5 +1,7 @@
 #include "Workbench.h"
 
+#include <plugin/TuutomatPlugin.h>
+
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -66,7 +68,7 @@ namespace
     // and then prepares the processor again.
     TEST (EditorLoad, OpeningAndClosingWhileRenderingAndAutomating)
     {
-        TuutomatProcessor processor;
+        TuutomatPlugin processor;
         processor.setPlayConfigDetails (0, 2, 48000.0, 256);
         processor.prepareToPlay (48000.0, 256);
 

@@ -1,5 +1,7 @@
 #include "Workbench.h"
 
+#include <plugin/TuutomatPlugin.h>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -107,7 +109,7 @@ namespace
     // the old processor goes, and a fresh processor with a fresh editor takes over.
     TEST (Lifecycle, ResetToDefaultStateWhilePlaying)
     {
-        auto processor = std::make_unique<TuutomatProcessor>();
+        std::unique_ptr<TuutomatProcessor> processor = std::make_unique<TuutomatPlugin>();
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
         ASSERT_NE (editor, nullptr);
         playLoudAndLong (*processor);
@@ -116,7 +118,7 @@ namespace
         processor->keyboardState.noteOn (1, 60, 1.0f);
 
         closeEditor (*processor, editor);
-        processor = std::make_unique<TuutomatProcessor>();
+        processor = std::make_unique<TuutomatPlugin>();
         editor.reset (processor->createEditorIfNeeded());
         ASSERT_NE (editor, nullptr);
 
