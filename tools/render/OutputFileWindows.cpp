@@ -37,23 +37,26 @@ namespace
         CloseHandle (handle);
     }
 
-    // Returns FALSE, so that the system's own handler then ends the process as it would have
+    // The first event removes the files and ends the process at once, with the status the
+    // system's own handler gives (as a signal ends it on Linux: no other thread runs on); any
+    // other waits for that
     BOOL WINAPI removeTemporariesAndEnd (DWORD event)
     {
         if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT)
             return FALSE;
 
-        if (! ending.exchange (true))
-        {
-            while (criticalSections.load() > 0)
-                Sleep (0);
+        if (ending.exchange (true))
+            Sleep (INFINITE);
 
-            for (auto& temporary : temporaries)
-                if (temporary.state.load() == created)
-                    removeOnClose (temporary.handle);
-        }
+        while (criticalSections.load() > 0)
+            Sleep (0);
 
-        return FALSE;
+        for (auto& temporary : temporaries)
+            if (temporary.state.load() == created)
+                removeOnClose (temporary.handle);
+
+        TerminateProcess (GetCurrentProcess(), (UINT) STATUS_CONTROL_C_EXIT);
+        return TRUE;
     }
 
     void removeTemporariesOnConsoleEvents()
