@@ -40,14 +40,7 @@
 #endif
 #define TUUT_MATHS_FUSED_TARGET TUUT_MATHS_TARGET ("avx2,fma")
 
-#if __has_include(<sys/platform/x86.h>)
-    // The C library's view of the processor features (CPU_FEATURE_ACTIVE), which its selectors
-    // use; included here for every file of the engine, as the header is written for C, whose
-    // _Bool is C++'s bool.
-    #define _Bool bool
-    #include <sys/platform/x86.h>
-    #undef _Bool
-#endif
+#include <engine/CpuFeatures.h>
 
 #include <cmath>
 #include <cstdint>
@@ -448,24 +441,12 @@ namespace detail
     [[gnu::always_inline]] inline FourLanes tanhOfLanes (FourLanes x) noexcept { return (FourLanes) tanhOfVector ((FloatVector) x); }
 
     // The same code in AVX's three-operand form, which saves most register copies.
-    bool detectAvx() noexcept;
     FourLanes expm1WithAvx (FourLanes x) noexcept;
     FourLanes tanhWithAvx (FourLanes x) noexcept;
 
-    inline bool avxInUse() noexcept
-    {
-        static const bool inUse = detectAvx();
-        return inUse;
-    }
-
-    // For the callers of the eight-lane functions
-    bool detectAvx2() noexcept;
-
-    inline bool avx2InUse() noexcept
-    {
-        static const bool inUse = detectAvx2();
-        return inUse;
-    }
+    // The names the voices' code asks by (tuut::cpu is the one place that finds them)
+    inline bool avxInUse() noexcept { return cpu::avx(); }
+    inline bool avx2InUse() noexcept { return cpu::avx2(); }
 }
 
 inline FourLanes expm1 (FourLanes x) noexcept
@@ -488,7 +469,6 @@ namespace detail
 {
     // The library's two builds of sinf, cosf, expf, exp2f and powf, each exact only where the
     // library runs that build.
-    bool detectFused() noexcept;
     float sinScalarFused (float x) noexcept;
     float sinScalarPlain (float x) noexcept;
     float cosFused (float x) noexcept;
@@ -507,8 +487,7 @@ namespace detail
 // chooses.
 inline bool fusedInUse() noexcept
 {
-    static const bool fused = detail::detectFused();
-    return fused;
+    return cpu::fused();
 }
 
 inline float sin (float x) noexcept

@@ -1,5 +1,6 @@
 #include <engine/SoftClip.h>
 
+#include <engine/CpuFeatures.h>
 #include <engine/Maths.h>
 
 #include <algorithm>
@@ -89,7 +90,7 @@ void softClip (float* samples, const float* gains, int numSamples) noexcept
         return;
 
 #if TUUT_MATHS_X86
-    if (maths::detail::avx2InUse())
+    if (cpu::avx2())
         softClipByEights (samples, gains, numSamples);
     else
         softClipByFours (samples, gains, numSamples);

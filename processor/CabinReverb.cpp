@@ -1,5 +1,6 @@
 #include <processor/CabinReverb.h>
 
+#include <engine/CpuFeatures.h>
 #include <engine/Maths.h>
 
 #include <algorithm>
@@ -330,7 +331,7 @@ void CabinReverb::processStereo (float* left, float* right, int numSamples) noex
 {
     float* const samples[] = { left, right };
 
-    if (tuut::maths::detail::avxInUse())
+    if (tuut::cpu::avx())
         processWithAvx<2> (samples, numSamples);
     else
         process<2> (samples, numSamples);
@@ -338,7 +339,7 @@ void CabinReverb::processStereo (float* left, float* right, int numSamples) noex
 
 void CabinReverb::processMono (float* samples, int numSamples) noexcept
 {
-    if (tuut::maths::detail::avxInUse())
+    if (tuut::cpu::avx())
         processWithAvx<1> (&samples, numSamples);
     else
         process<1> (&samples, numSamples);

@@ -4,6 +4,7 @@
 // with TUUT_MATHS_ALL_INPUTS=1 all 2^32. Elsewhere those comparisons are skipped, and the
 // recorded hashes of the functions' results on a sample of the inputs prove them on any library.
 
+#include <engine/CpuFeatures.h>
 #include <engine/Maths.h>
 
 #if __has_include(<gnu/libc-version.h>)
@@ -286,25 +287,30 @@ TEST (Maths, sinFollowsTheLibrarysBuild)
 
 // The tests run again with the processor features switched off, for the library and the maths
 // by GLIBC_TUNABLES and for the maths alone by TUUTOMAT_CPU, to prove the plain builds and the
-// SSE2 lanes too.
-TEST (Maths, followsTheFeaturesSwitchedOff)
+// SSE2 lanes too. Each extension is in use exactly where the processor has it and nothing
+// switches it off; the fused builds need AVX2 too.
+TEST (Maths, followsTheFeatures)
 {
     const auto* const tunables = std::getenv ("GLIBC_TUNABLES");
     const std::string switchedOff = tunables != nullptr ? tunables : "";
     const auto* const cpu = std::getenv ("TUUTOMAT_CPU");
     const std::string level = cpu != nullptr ? cpu : "";
+    const auto off = [&] (const char* tunable, std::initializer_list<const char*> lowerLevels)
+    {
+        return switchedOff.find (tunable) != std::string::npos
+            || std::any_of (lowerLevels.begin(), lowerLevels.end(), [&] (const char* lower) { return level == lower; });
+    };
 
-    if (switchedOff.find ("-AVX,") != std::string::npos || level == "sse2")
-        EXPECT_FALSE (tuut::maths::detail::avxInUse());
+    const bool avx = __builtin_cpu_supports ("avx") && ! off ("-AVX,", { "sse2" });
+    const bool avx2 = __builtin_cpu_supports ("avx2") && ! off ("-AVX2", { "sse2", "avx" });
+    const bool fused = avx2 && __builtin_cpu_supports ("fma") && ! off ("-FMA", { "sse2", "avx", "avx2" });
 
-    if (switchedOff.find ("-AVX2") != std::string::npos || level == "sse2" || level == "avx")
-        EXPECT_FALSE (tuut::maths::detail::avx2InUse());
+    EXPECT_EQ (tuut::cpu::avx(), avx);
+    EXPECT_EQ (tuut::cpu::avx2(), avx2);
+    EXPECT_EQ (tuut::cpu::fused(), fused);
 
-    if (switchedOff.find ("-FMA") != std::string::npos || level == "sse2" || level == "avx" || level == "avx2")
-        EXPECT_FALSE (tuut::maths::fusedInUse());
-
-    std::printf ("Lanes in %s, %s builds.\n", tuut::maths::detail::avx2InUse() ? "AVX2" : tuut::maths::detail::avxInUse() ? "AVX" : "SSE2",
-                 tuut::maths::fusedInUse() ? "fused" : "plain");
+    std::printf ("Lanes in %s, %s builds.\n", tuut::cpu::avx2() ? "AVX2" : tuut::cpu::avx() ? "AVX" : "SSE2",
+                 tuut::cpu::fused() ? "fused" : "plain");
 }
 
 TEST (Maths, sinMatchesTheLibrary)
