@@ -48,12 +48,7 @@ TuutomatEditor::TuutomatEditor (TuutomatProcessor& p)
     content.addAndMakeVisible (cushionBench);
     content.addAndMakeVisible (presetBar);
 
-    const juce::String website (TUUTOMAT_WEBSITE);
-    websiteLink.setURL (juce::URL (website));
-    websiteLink.setTooltip (withoutScheme (website));
-    websiteLink.setTitle ("Velmo Voro Website");
-    websiteLink.setMouseClickGrabsKeyboardFocus (false);
-    content.addAndMakeVisible (websiteLink);
+    addWebsiteLink();
 
     addChoiceRow (typeRow, "type", "TYP", [this] (float v) { showType (v); });
 
@@ -67,12 +62,33 @@ TuutomatEditor::TuutomatEditor (TuutomatProcessor& p)
     modeDescription.setJustificationType (juce::Justification::centredRight);
     content.addAndMakeVisible (modeDescription);
 
-    keyboard.setAvailableRange (24, 96);
-    keyboard.setOctaveForMiddleC (4);
-    keyboard.setScrollButtonsVisible (false);
-    keyboard.setKeyPressBaseOctave (keyOctave);
+    addKeyVelocity();
+    addKeyboard();
 
-    // The computer keys' velocity; full velocity would drive the output close to its limit
+    // The sliders rebuild their value boxes with the look-and-feel's colours.
+    content.sendLookAndFeelChange();
+
+    setOpaque (true);
+    setResizable (true, true);
+    setResizeLimits (735, 510, 1960, 1360);
+    getConstrainer()->setFixedAspectRatio ((double) designWidth / (double) designHeight);
+    setSize (designWidth, designHeight);
+    juce::Desktop::getInstance().addFocusChangeListener (this);
+}
+
+void TuutomatEditor::addWebsiteLink()
+{
+    const juce::String website (TUUTOMAT_WEBSITE);
+    websiteLink.setURL (juce::URL (website));
+    websiteLink.setTooltip (withoutScheme (website));
+    websiteLink.setTitle ("Velmo Voro Website");
+    websiteLink.setMouseClickGrabsKeyboardFocus (false);
+    content.addAndMakeVisible (websiteLink);
+}
+
+// The computer keys' velocity; full velocity would drive the output close to its limit
+void TuutomatEditor::addKeyVelocity()
+{
     keyVelocity.setSliderStyle (juce::Slider::LinearBar);
     keyVelocity.setRange (1.0, 127.0, 1.0);
     keyVelocity.textFromValueFunction = [] (double v) { return "Anschlag " + juce::String (juce::roundToInt (v)); };
@@ -84,6 +100,15 @@ TuutomatEditor::TuutomatEditor (TuutomatProcessor& p)
     keyVelocity.setColour (juce::Slider::backgroundColourId, juce::Colour (0xff0a2147));
     keyVelocity.setColour (juce::Slider::trackColourId, juce::Colour (0x802aa7ff));
     content.addAndMakeVisible (keyVelocity);
+}
+
+// The on-screen keyboard, and the octave the computer keys play
+void TuutomatEditor::addKeyboard()
+{
+    keyboard.setAvailableRange (24, 96);
+    keyboard.setOctaveForMiddleC (4);
+    keyboard.setScrollButtonsVisible (false);
+    keyboard.setKeyPressBaseOctave (keyOctave);
 
     keyOctaveLabel.setJustificationType (juce::Justification::centredLeft);
     keyOctaveLabel.setTooltip (text ("Z und X verschieben die Computertasten um eine Oktave"));
@@ -100,16 +125,6 @@ TuutomatEditor::TuutomatEditor (TuutomatProcessor& p)
     keyboard.setColour (juce::MidiKeyboardComponent::shadowColourId, juce::Colour (0x59000000));
     keyboard.setColour (juce::KeyboardComponentBase::upDownButtonBackgroundColourId, juce::Colour (0xff0a2147));
     content.addAndMakeVisible (keyboard);
-
-    // The sliders rebuild their value boxes with the look-and-feel's colours.
-    content.sendLookAndFeelChange();
-
-    setOpaque (true);
-    setResizable (true, true);
-    setResizeLimits (735, 510, 1960, 1360);
-    getConstrainer()->setFixedAspectRatio ((double) designWidth / (double) designHeight);
-    setSize (designWidth, designHeight);
-    juce::Desktop::getInstance().addFocusChangeListener (this);
 }
 
 TuutomatEditor::~TuutomatEditor()
@@ -317,10 +332,13 @@ void TuutomatEditor::resized()
     keyVelocity.setBounds (400, 116, 110, 24);
     keyOctaveLabel.setBounds (516, 116, 120, 24);
 
+    // The knobs share the row: 94 units each for ten
+    const auto knobWidth = 940 / (int) knobs.size();
+
     for (int i = 0; i < (int) knobs.size(); ++i)
     {
-        knobs[(size_t) i].label.setBounds (16 + 94 * i, 344, 94, 18);
-        knobs[(size_t) i].slider.setBounds (24 + 94 * i, 362, 78, 106);
+        knobs[(size_t) i].label.setBounds (16 + knobWidth * i, 344, knobWidth, 18);
+        knobs[(size_t) i].slider.setBounds (24 + knobWidth * i, 362, knobWidth - 16, 106);
     }
 
     keyboard.setBounds (16, 480, 948, 186);

@@ -93,6 +93,9 @@ private:
         void setBounds (juce::Rectangle<int> area);
     };
 
+    void addWebsiteLink();
+    void addKeyVelocity();
+    void addKeyboard();
     void addChoiceRow (ChoiceRow&, const char* parameterID, const juce::String& label, std::function<void (float)> show);
     void addKnob (Knob&, const juce::String& parameterID, const juce::String& name, const juce::String& helpText);
     void showType (float value);
