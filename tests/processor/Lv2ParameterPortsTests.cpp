@@ -162,12 +162,19 @@ TEST (Lv2PortMirror, WritesChangesOnTheInterfaceThreadToThePorts)
         const auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
         SCOPED_TRACE (ranged->getParameterID());
 
+        // Braced: the checks are macros that hold an if of their own
         if (ranged->getParameterID() == "gain")
+        {
             EXPECT_FLOAT_EQ (last[i], 0.0f); // Tuba's gain, not the later 3 dB
+        }
         else if (ranged->getParameterID() == "cabin")
+        {
             EXPECT_NE (last[i], 0.9f);
+        }
         else if (! std::isnan (last[i]))
+        {
             EXPECT_FLOAT_EQ (last[i], ranged->convertFrom0to1 (ranged->getValue()));
+        }
     }
 }
 } // namespace
