@@ -13,7 +13,7 @@ namespace
 
     juce::String fartWord (tuut::Type type, int note)
     {
-        static const char* const words[4][3] = {
+        static const char* const words[tuut::kNumTypes][3] = {
             { "Pr\xc3\xb6\xc3\xb6\xc3\xb6t!", "P\xc3\xb6\xc3\xb6p!", "Pfiiiep!" },
             { "Brrrrrt!", "Trrrrt!", "Prrrt!" },
             { "Fssssss\xe2\x80\xa6", "Pssssst\xe2\x80\xa6", "Ssssss\xe2\x80\xa6" },
