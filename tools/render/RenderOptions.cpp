@@ -414,32 +414,44 @@ juce::Result parseRenderOptions (const juce::StringArray& arguments, RenderOptio
     return readShare (options, pattern);
 }
 
+namespace
+{
+    // One line per parameter: its ID, its German name, its range in plain values and in its
+    // texts, and its default
+    juce::String parametersHelp (const juce::AudioProcessor& processor)
+    {
+        juce::String parameters;
+
+        for (auto* parameter : processor.getParameters())
+        {
+            const auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (parameter);
+
+            if (ranged == nullptr)
+                continue;
+
+            const auto& range = ranged->getNormalisableRange();
+            const auto plain = [&range] (float normalised) { return juce::String (range.convertFrom0to1 (normalised)); };
+            const auto text = [ranged] (float normalised) { return ranged->getText (normalised, 0); };
+            const auto defaultValue = ranged->getDefaultValue();
+
+            parameters << "                      " << ranged->getParameterID().paddedRight (' ', 10)
+                       << ranged->getName (100).paddedRight (' ', 12);
+
+            if (const auto* choice = dynamic_cast<const juce::AudioParameterChoice*> (ranged))
+                parameters << choice->choices.joinIntoString (", ") << " (or 0 to " << plain (1.0f)
+                           << "); default " << text (defaultValue) << "\n";
+            else
+                parameters << plain (0.0f) << " to " << plain (1.0f) << " (" << text (0.0f) << " to " << text (1.0f)
+                           << "); default " << plain (defaultValue) << " (" << text (defaultValue) << ")\n";
+        }
+
+        return parameters;
+    }
+} // namespace
+
 juce::String helpText (const juce::AudioProcessor& processor)
 {
-    juce::String parameters;
-
-    for (auto* parameter : processor.getParameters())
-    {
-        const auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (parameter);
-
-        if (ranged == nullptr)
-            continue;
-
-        const auto& range = ranged->getNormalisableRange();
-        const auto plain = [&range] (float normalised) { return juce::String (range.convertFrom0to1 (normalised)); };
-        const auto text = [ranged] (float normalised) { return ranged->getText (normalised, 0); };
-        const auto defaultValue = ranged->getDefaultValue();
-
-        parameters << "                      " << ranged->getParameterID().paddedRight (' ', 10)
-                   << ranged->getName (100).paddedRight (' ', 12);
-
-        if (const auto* choice = dynamic_cast<const juce::AudioParameterChoice*> (ranged))
-            parameters << choice->choices.joinIntoString (", ") << " (or 0 to " << plain (1.0f)
-                       << "); default " << text (defaultValue) << "\n";
-        else
-            parameters << plain (0.0f) << " to " << plain (1.0f) << " (" << text (0.0f) << " to " << text (1.0f)
-                       << "); default " << plain (defaultValue) << " (" << text (defaultValue) << ")\n";
-    }
+    const auto parameters = parametersHelp (processor);
 
     return "Usage: tuutomat-render (--midi FILE | --note NOTE) --out FILE [options]\n"
            "       tuutomat-render (--midi FILE | --note NOTE) --vary N --out PATTERN [options]\n"
