@@ -5,6 +5,7 @@
 #include "GermanTexts.h"
 #include "MainWindow.h"
 #include "SettingsFileCheck.h"
+#include "StandaloneApp.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -1,4 +1,5 @@
 #include "Session.h"
+#include "StandaloneApp.h"
 #include "WindowSize.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -7,9 +8,8 @@
  #include "JackDevice.h"
 #endif
 
-// The framework's standalone application, started from here so that the system's requests to
+// The framework's standalone application is started from here so that the system's requests to
 // end it save the plug-in's state as the user's quit does (Session.h).
-juce::JUCEApplicationBase* juce_CreateApplication();
 
 int main (int argc, char* argv[])
 {
