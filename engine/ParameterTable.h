@@ -123,6 +123,36 @@ constexpr const ParameterInfo& parameterInfo (const char* id)
     return kParameters[parameterIndex (id)];
 }
 
+// What each row must hold for the processor and the editor to build from it: a unique ID, a
+// name, a default within the range (a choice's among its choices) and a tooltip for each choice
+constexpr bool isComplete (const ParameterInfo& parameter)
+{
+    if (parameter.id == nullptr || parameter.name == nullptr || parameter.help == nullptr
+        || parameterIndex (parameter.id) != (std::size_t) (&parameter - kParameters.data()))
+        return false;
+
+    if (! parameter.isChoice())
+        return parameter.start < parameter.end && parameter.step > 0.0f
+            && parameter.defaultValue >= parameter.start && parameter.defaultValue <= parameter.end;
+
+    for (int i = 0; i < parameter.numChoices(); ++i)
+        if (parameter.choiceHelp[(std::size_t) i] == nullptr)
+            return false;
+
+    return parameter.numChoices() > 0 && parameter.defaultValue >= 0.0f && parameter.defaultValue < (float) parameter.numChoices();
+}
+
+constexpr bool everyRowIsComplete()
+{
+    for (const auto& parameter : kParameters)
+        if (! isComplete (parameter))
+            return false;
+
+    return true;
+}
+
+static_assert (everyRowIsComplete(), "a row of the parameter table lacks what the processor and the editor build from");
+
 // The number of knobs: every parameter that is no choice
 constexpr std::size_t countKnobs()
 {
