@@ -97,14 +97,18 @@ void TuutomatProcessor::setStateInformation (const void* data, int sizeInBytes)
     markLoadedSound();
 }
 
-// A loaded sound that is one of the programs takes its name; any other has none
+// A loaded sound that is one of the programs becomes the current program and takes its name;
+// any other has none and leaves the current program as it was
 void TuutomatProcessor::markLoadedSound()
 {
     const auto values = normalisedValues();
 
     for (int i = 0; i < getNumPrograms(); ++i)
         if (bank::programValues (i, *this) == values)
+        {
+            currentProgram = i;
             return markPreset (getProgramName (i));
+        }
 
     markPreset ({});
 }

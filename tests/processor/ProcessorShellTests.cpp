@@ -1,9 +1,13 @@
+#include "PlainValues.h"
 #include "ProcessorProbe.h"
 
 #include <plugin/TuutomatPlugin.h>
 #include <processor/FactoryBank.h>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
 
 namespace
 {
@@ -49,6 +53,43 @@ TEST (ProcessorShell, ProgramsAreStandardAndTheFactorySounds)
     processor.setCurrentProgram (0);
     for (auto* parameter : processor.getParameters())
         EXPECT_EQ (parameter->getValue(), parameter->getDefaultValue()) << parameter->getName (64);
+}
+
+// A loaded state that is one of the programs makes it the current one, as a host that restores a
+// project reads the program back; any other leaves the current program
+TEST (ProcessorShell, ALoadedProgramBecomesTheCurrentOne)
+{
+    struct Case
+    {
+        const char* what;
+        int program;
+        float gain; // dB, the program's own where NaN
+        int expected;
+    };
+
+    constexpr auto own = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] {
+        { "Tuba", 6, own, 6 },
+        { "Standard", 0, own, 0 },
+        { "the last program", 12, own, 12 },
+        { "Tuba with another gain", 6, -3.0f, 3 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TuutomatProcessor source, loader;
+        source.setCurrentProgram (c.program);
+
+        if (! std::isnan (c.gain))
+            setPlain (source, "gain", c.gain);
+
+        juce::MemoryBlock block;
+        source.getStateInformation (block);
+        loader.setCurrentProgram (3);
+        loader.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_EQ (loader.getCurrentProgram(), c.expected);
+    }
 }
 
 TEST (ProcessorShell, OneStereoOutputBusAndNoInput)
