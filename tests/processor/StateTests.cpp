@@ -312,6 +312,39 @@ namespace
         }
     }
 
+    // A host may set a choice between its steps; the parameter snaps it, and the state keeps the
+    // choice it snapped to
+    TEST_F (StateTest, AChoiceSetBetweenItsStepsComesBackAtTheNearestStep)
+    {
+        struct Case
+        {
+            const char* id;
+            float normalised;
+            float expected; // the choice's index
+        };
+
+        const Case cases[] {
+            { "type", 0.876f, 3.0f },
+            { "type", 0.2f, 1.0f },
+            { "type", 0.45f, 1.0f },
+            { "mode", 0.4f, 0.0f },
+            { "mode", 0.6f, 1.0f },
+        };
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.id) + " at " + juce::String (c.normalised));
+            auto* parameter = processor.apvts.getParameter (c.id);
+            parameter->setValueNotifyingHost (c.normalised);
+            const auto block = save();
+
+            parameter->setValueNotifyingHost (c.expected == 0.0f ? 1.0f : 0.0f);
+            load (block);
+            EXPECT_EQ (value (c.id), c.expected);
+            EXPECT_EQ (parameter->getValue(), parameter->convertTo0to1 (c.expected));
+        }
+    }
+
     TEST_F (StateTest, RootTagIsMatchedIgnoringCaseAndKeepsTheLoadedCase)
     {
         load (blockWithText (stateText (paramText ("gain", "-3"), "tuutomat")));
