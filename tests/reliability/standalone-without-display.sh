@@ -20,7 +20,14 @@ expect_refusal() # DESCRIPTION ENV-ARGUMENTS...
     fi
 }
 
-expect_refusal "DISPLAY unset" -u DISPLAY
+# Without DISPLAY the framework opens :0, so that case holds only while no X server answers there
+# (a desktop's, or one of another process on this machine, whose abstract socket a chroot shares)
+serverAtZero() { [ -S /tmp/.X11-unix/X0 ] || grep -q '@/tmp/.X11-unix/X0$' /proc/net/unix; }
+if serverAtZero; then
+    echo "skipped: DISPLAY unset: an X server answers at :0, which the framework opens then"
+else
+    expect_refusal "DISPLAY unset" -u DISPLAY
+fi
 # A display over TCP, where X servers do not listen by default (so none that another test starts
 # meanwhile answers): a port with no listener
 number=50
