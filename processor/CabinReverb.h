@@ -2,8 +2,6 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include <emmintrin.h>
-
 // juce::Reverb with the very same results, sample for sample, at a fifth of its cost. The block
 // runs in segments in which no delay line wraps; within a segment each filter works on four
 // samples at a time, the combs of a channel four side by side. The interface is juce::Reverb's,
