@@ -1,5 +1,6 @@
 #include <engine/LoneVoice.h>
 
+#include <engine/CpuFeatures.h>
 #include <engine/Maths.h>
 #include <engine/VectorLanes.h>
 #include <engine/VoiceSteps.h>
@@ -384,10 +385,10 @@ inline int LoneVoice::renderPeriods (Voice& voice, float* output, int numSamples
 
 int LoneVoice::render (Voice& voice, float* output, int numSamples) noexcept
 {
-    if (maths::detail::avx2InUse())
+    if (cpu::avx2())
         return renderWithAvx2 (voice, output, numSamples);
 
-    return maths::detail::avxInUse() ? renderWithAvx (voice, output, numSamples)
+    return cpu::avx() ? renderWithAvx (voice, output, numSamples)
                                      : renderWithSse2 (voice, output, numSamples);
 }
 

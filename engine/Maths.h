@@ -443,20 +443,16 @@ namespace detail
     // The same code in AVX's three-operand form, which saves most register copies.
     FourLanes expm1WithAvx (FourLanes x) noexcept;
     FourLanes tanhWithAvx (FourLanes x) noexcept;
-
-    // The names the voices' code asks by (tuut::cpu is the one place that finds them)
-    inline bool avxInUse() noexcept { return cpu::avx(); }
-    inline bool avx2InUse() noexcept { return cpu::avx2(); }
 }
 
 inline FourLanes expm1 (FourLanes x) noexcept
 {
-    return detail::avxInUse() ? detail::expm1WithAvx (x) : detail::expm1OfLanes (x);
+    return cpu::avx() ? detail::expm1WithAvx (x) : detail::expm1OfLanes (x);
 }
 
 inline FourLanes tanh (FourLanes x) noexcept
 {
-    return detail::avxInUse() ? detail::tanhWithAvx (x) : detail::tanhOfLanes (x);
+    return cpu::avx() ? detail::tanhWithAvx (x) : detail::tanhOfLanes (x);
 }
 
 #if TUUT_MATHS_X86

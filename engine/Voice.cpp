@@ -1,6 +1,7 @@
 #include <engine/Voice.h>
 
 #include <engine/Maths.h>
+#include <engine/ParameterTable.h>
 #include <engine/VoiceSteps.h>
 
 #include <algorithm>
@@ -145,7 +146,7 @@ void Voice::updateSettings()
     updateSettledValues (type.brightness);
     controlSeconds = static_cast<float> (kControlPeriod) / sampleRate;
 
-    endless = params.length >= 7.99f && ! oneShot;
+    endless = params.length >= kEndlessFrom && ! oneShot;
     noteLength = std::max (std::min (params.length, kEndlessLength), 0.2f);
 
     vibratoStep = 5.5f * controlSeconds;

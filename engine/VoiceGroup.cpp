@@ -1,5 +1,6 @@
 #include <engine/VoiceGroup.h>
 
+#include <engine/CpuFeatures.h>
 #include <engine/Maths.h>
 #include <engine/LoneVoice.h>
 #include <engine/VectorLanes.h>
@@ -346,7 +347,7 @@ void VoiceGroup::render (Voice* const* voices, int numVoices, int numSamples) no
 
     // Empty lanes cost nearly as much as full ones: eight lanes pay from six voices on, four from
     // four; fewer voices render alone.
-    if (maths::detail::avx2InUse() && numVoices > 5)
+    if (cpu::avx2() && numVoices > 5)
     {
         renderEightWithAvx2 (voices, numVoices, numSamples);
         return;
@@ -359,7 +360,7 @@ void VoiceGroup::render (Voice* const* voices, int numVoices, int numSamples) no
         if (count <= 3)
             for (int lane = first; lane < first + count; ++lane)
                 renderAlone (*voices[lane], numSamples, lane);
-        else if (! maths::detail::avxInUse())
+        else if (! cpu::avx())
             renderFourWithSse2 (voices + first, count, numSamples, first);
         else
             renderFourWithAvx (voices + first, count, numSamples, first);
