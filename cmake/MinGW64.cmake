@@ -26,11 +26,13 @@ set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
 
 # Programs built for Windows run under Wine where the build or the tests need them, with Wine's
-# settings in the build folder's own wine/, never in the user's ~/.wine
+# settings in the build folder's own wine/, never in the user's ~/.wine. Wine reads the Unix
+# command line and file names in the locale's encoding, which is UTF-8 here as on a desktop
+# (without a locale it would be ASCII, and an umlaut would not reach the program).
 find_program(TUUTOMAT_WINE NAMES wine wine64)
 if(TUUTOMAT_WINE)
     set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env WINEPREFIX=${CMAKE_BINARY_DIR}/wine WINEDEBUG=-all
-        ${TUUTOMAT_WINE})
+        LC_ALL=C.UTF-8 ${TUUTOMAT_WINE})
 endif()
 
 set(CMAKE_TRY_COMPILE_PLATFORM_VARIABLES TUUTOMAT_WINDOWS_PREFIX)
