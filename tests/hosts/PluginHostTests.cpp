@@ -365,6 +365,28 @@ TEST_P (HostedPlugin, RoundTripsItsStateIntoASecondInstance)
     }
 }
 
+// A choice a host sets between its steps travels in the state at the step the plug-in snapped it to
+TEST_P (HostedPlugin, AChoiceSetBetweenItsStepsLoadsAtTheNearestStep)
+{
+    const auto first = instantiate();
+    const auto second = instantiate();
+    ASSERT_TRUE (first != nullptr && second != nullptr);
+
+    parameter (*first, "type").setValueNotifyingHost (0.876f); // nearest "Feuchter"
+    settle (*first);
+
+    juce::MemoryBlock state;
+    first->getStateInformation (state);
+    second->setStateInformation (state.getData(), (int) state.getSize());
+
+    // An LV2 host owns its control ports and restores its own value, which the plug-in snaps as
+    // it reads the port; a VST3 host reads the plug-in's value back
+    const auto expected = isLv2() ? parameter (*first, "type").getValue() : 1.0f;
+    auto& loaded = parameter (*second, "type");
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return loaded.getValue() == expected; })) << loaded.getValue();
+    EXPECT_EQ (loaded.getCurrentValueAsText(), "Feuchter");
+}
+
 // A host restores what its project holds in the format's own form: a VST3 host hands the block
 // to the component, an LV2 host (through lilv) the block's text under the plug-in's state key.
 // Crafted ones leave the plug-in running, with its state as it was.
