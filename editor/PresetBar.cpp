@@ -219,10 +219,10 @@ void PresetBar::askForName (const juce::String& initial, std::function<void (con
 {
     nameEditor.setText (initial, false);
     nameEditor.selectAll();
-    showPrompt (nameEditor, "OK", [then = std::move (then)] (const juce::String& name)
+    showPrompt (nameEditor, "OK", [useName = std::move (then)] (const juce::String& name)
     {
         if (userpresets::isValidName (name))
-            then (name);
+            useName (name);
     });
 
     // Only a bar on screen can take the focus (not one in an editor that is not shown yet)
@@ -233,7 +233,7 @@ void PresetBar::askForName (const juce::String& initial, std::function<void (con
 void PresetBar::askToConfirm (const juce::String& questionText, const juce::String& action, std::function<void()> then)
 {
     question.setText (questionText, juce::dontSendNotification);
-    showPrompt (question, action, [then = std::move (then)] (const juce::String&) { then(); });
+    showPrompt (question, action, [confirmed = std::move (then)] (const juce::String&) { confirmed(); });
 }
 
 void PresetBar::showPrompt (juce::Component& field, const juce::String& action, std::function<void (const juce::String&)> then)

@@ -35,7 +35,7 @@ TEST (Parameters, StartAtTheDefaultsTheVoicesStartFrom)
     TuutomatProcessor processor;
     const tuut::Params voice;
     const std::pair<const char*, float> settings[] {
-        { "type", (float) voice.type }, { "mode", voice.oneShot ? 1.0f : 0.0f }, { "pressure", voice.pressure },
+        { "type", (float) voice.type }, { "mode", (float) voice.oneShot }, { "pressure", voice.pressure },
         { "length", voice.length }, { "flutter", voice.flutter }, { "wetness", voice.wetness },
         { "tension", voice.tension }, { "cheeks", voice.cheeks }, { "sag", voice.sag }, { "release", voice.release },
     };

@@ -163,7 +163,7 @@ TEST_F (RenderTool, TrimsTheEndAndNormalisesThePeakOrTheLoudness)
         EXPECT_TRUE (sameSamples (trimmed, plain, 0, end - fade)) << level;
         EXPECT_GE (peak (plain, lastLoud, lastLoud + 1), threshold) << level;
         EXPECT_LT (peak (plain, lastLoud + 1, plain.samples.getNumSamples()), threshold) << level;
-        EXPECT_LT (peak (trimmed, end - 1, end), threshold / fade * 2) << level; // faded out
+        EXPECT_LT (peak (trimmed, end - 1, end), threshold / (float) fade * 2) << level; // faded out
     }
 
     EXPECT_EQ (render ("default.wav", with ({ "--trim" })).samples.getNumSamples(),
