@@ -98,7 +98,7 @@ juce::MemoryBlock tuut::decodeStateText (const char* text, std::size_t size)
 
     juce::MemoryBlock block;
 
-    if (! block.fromBase64Encoding (juce::String (text, length)) || decodeStateBlock (block.getData(), block.getSize()) == nullptr)
+    if (! block.fromBase64Encoding (juce::String (text, length)))
         return {};
 
     return block;
@@ -106,7 +106,8 @@ juce::MemoryBlock tuut::decodeStateText (const char* text, std::size_t size)
 
 bool tuut::isUsableStateText (const char* text, std::size_t size)
 {
-    return ! decodeStateText (text, size).isEmpty();
+    const auto block = decodeStateText (text, size);
+    return decodeStateBlock (block.getData(), block.getSize()) != nullptr;
 }
 
 std::unique_ptr<juce::XmlElement> tuut::decodeLoadableState (const void* data, std::size_t size)

@@ -56,6 +56,7 @@ namespace tuut
     // at its first zero or after size bytes.
     bool isUsableStateText (const char* text, std::size_t size);
 
-    // The block of a usable text form, decoded once, or an empty block
+    // The block of a text form whose size and base-64 are usable, or an empty block: decoded
+    // only after the checks, and left for the caller to read as a state block
     juce::MemoryBlock decodeStateText (const char* text, std::size_t size);
 }
