@@ -52,22 +52,20 @@ namespace
         Lv2ParameterPorts ports;
     };
 
-    const void* featureData (const LV2_Feature* const* features, const char* uri)
+    const LV2_Feature* findFeature (const LV2_Feature* const* features, const char* uri)
     {
         for (auto* feature = features; feature != nullptr && *feature != nullptr; ++feature)
             if (std::strcmp ((*feature)->URI, uri) == 0)
-                return (*feature)->data;
+                return *feature;
 
         return nullptr;
     }
 
-    bool hasFeature (const LV2_Feature* const* features, const char* uri)
+    // Some features carry no data: whether one is given is findFeature's to say
+    const void* featureData (const LV2_Feature* const* features, const char* uri)
     {
-        for (auto* feature = features; feature != nullptr && *feature != nullptr; ++feature)
-            if (std::strcmp ((*feature)->URI, uri) == 0)
-                return true;
-
-        return false;
+        const auto* feature = findFeature (features, uri);
+        return feature != nullptr ? feature->data : nullptr;
     }
 
     // The host's features, with a maximum block length and its bound where the host gives none
@@ -98,7 +96,7 @@ namespace
 
             list.push_back (&optionsFeature);
 
-            if (! hasFeature (host, LV2_BUF_SIZE__boundedBlockLength))
+            if (findFeature (host, LV2_BUF_SIZE__boundedBlockLength) == nullptr)
                 list.push_back (&boundedFeature);
 
             list.push_back (nullptr);
