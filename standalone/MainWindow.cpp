@@ -18,6 +18,7 @@ MainWindow::MainWindow (const juce::String& title, juce::Colour background, juce
             button->setButtonText (TRANS ("Options"));
 }
 
+#if JUCE_LINUX && JUCE_MAJOR_VERSION >= 8
 // A size given from outside (a window manager, a script) that the editor's aspect ratio cannot
 // fill makes the window fit itself around the editor. JUCE 8 on X keeps that fitted size to
 // itself while it handles the display's resize, so the window on the screen stays at the given
@@ -36,17 +37,15 @@ void MainWindow::resized()
 
 juce::Rectangle<int> MainWindow::displayedSize() const
 {
-#if JUCE_LINUX && JUCE_MAJOR_VERSION >= 8
     if (auto* peer = getPeer())
         if (auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating())
             return windowSystem->getWindowBounds ((::Window) peer->getNativeHandle(), 0).withZeroOrigin();
-#endif
+
     return {};
 }
 
 void MainWindow::showFittedSize (juce::Rectangle<int> handled)
 {
-#if JUCE_LINUX && JUCE_MAJOR_VERSION >= 8
     auto* peer = getPeer();
     auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
 
@@ -57,10 +56,8 @@ void MainWindow::showFittedSize (juce::Rectangle<int> handled)
 
     if (handled != fitted.withZeroOrigin())
         windowSystem->setBounds ((::Window) peer->getNativeHandle(), fitted, false);
-#else
-    juce::ignoreUnused (handled);
-#endif
 }
+#endif
 
 void MainWindow::buttonClicked (juce::Button*)
 {

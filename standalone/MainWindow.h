@@ -22,13 +22,15 @@ public:
     void loadState();
     void resetToDefaults();
 
-    void resized() override;
-
 private:
     void buttonClicked (juce::Button*) override;
-    // The window's size as the display has it, in its pixels (JUCE 8 on X; empty elsewhere)
+
+   #if JUCE_LINUX && JUCE_MAJOR_VERSION >= 8
+    void resized() override;
+    // The window's size as the display has it, in its pixels
     juce::Rectangle<int> displayedSize() const;
     void showFittedSize (juce::Rectangle<int> handled);
+   #endif
 
     std::unique_ptr<juce::FileChooser> chooser;
 };
